@@ -1,0 +1,39 @@
+# Kwerda — the two commands of the README, and the benchmarks.
+#   make run    install what is missing, build, start the program
+#   make test   install what is missing, build with sanitizers, run every test
+#   make bench  build optimised, compare kwerda-cli with ripgrep and grep
+BUILD      ?= build
+TEST_BUILD ?= build-test
+JOBS       ?= $(shell nproc)
+CMAKE_GEN  := -G Ninja
+
+.PHONY: run test bench build deps screenshots clean
+
+deps:
+	@scripts/deps.sh build
+
+build: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run.sh $(BUILD)/bin
+
+test: deps
+	@cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKWERDA_SANITIZE=ON >/dev/null
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/deps.sh bench
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF -DKWERDA_GUI=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@bench/compare.sh build-bench/bin/kwerda-cli
+
+screenshots: build
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/kwerda --screenshots docs/screenshots
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench

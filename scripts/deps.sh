@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kwerda needs to build and test (as root), or prints
+# the one apt-get line to run (otherwise). Usage: scripts/deps.sh build|bench
+set -euo pipefail
+what=${1:-build}
+pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
+      qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+      libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "$what" = bench ]; then
+  pkgs+=(hyperfine ripgrep ugrep xz-utils time)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "deps: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1 || {
+    apt-get update -qq && apt-get install -y -qq "${missing[@]}"; }
+else
+  echo "Kwerda needs these packages; run:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

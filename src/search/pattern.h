@@ -1,0 +1,28 @@
+#pragma once
+// How the typed expression and the page's check boxes become a pattern and options.
+#include <string>
+#include <string_view>
+
+namespace kwerda {
+
+struct ExpressionOptions {
+    bool regular = true;      // "Wyrażenie regularne"
+    bool caseSensitive = true;// "Istotna wielkość liter"
+    bool dotAll = false;      // "Tryb wieloliniowy"
+    bool wholeWords = false;  // "Tylko całe słowa" (plain text only)
+};
+
+// The expression as a pattern that matches exactly its characters, with the
+// extended option in force: the 14 special characters are escaped, and so are
+// blanks, tabs, line breaks and '#' (and every other white-space byte).
+std::string LiteralPattern(std::string_view text);
+
+// The pattern text: the expression as typed (regular), or its literal form, wrapped in
+// "\b" ... "\b" for whole words.
+std::string PatternFromOptions(std::string_view expression, const ExpressionOptions& o);
+
+// The option set of PerlRegEx for these options: multiline, extended, dollar-end-only,
+// plus caseless when case does not matter, plus dotall for "Tryb wieloliniowy".
+unsigned RegexOptionsFor(const ExpressionOptions& o);
+
+} // namespace kwerda

@@ -1,0 +1,99 @@
+#pragma once
+// The expression object: a compiled PCRE2 pattern, a subject and the current match,
+// with exactly the operations the program relies on. Positions it reports are 1-based
+// byte offsets into the subject; lengths are in bytes.
+#include "platform/codepage.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kwerda {
+
+// Raised by Compile and Study. kind tells which; offset is the byte offset in the
+// pattern where compiling failed (or -1).
+class RegexError : public std::runtime_error {
+public:
+    enum Kind { Empty, Syntax, Study };
+    RegexError(Kind kind, const std::string& message, long offset = -1)
+        : std::runtime_error(message), kind(kind), offset(offset) {}
+    Kind kind;
+    long offset;
+};
+
+class PerlRegEx {
+public:
+    enum Option : unsigned {
+        preCaseLess = 1u << 0,
+        preMultiLine = 1u << 1,
+        preSingleLine = 1u << 2,
+        preExtended = 1u << 3,
+        preAnchored = 1u << 4,
+        preDollarEndOnly = 1u << 5,
+        preExtra = 1u << 6,
+        preUnGreedy = 1u << 7,
+    };
+    // Every object starts with preMultiLine | preExtended | preDollarEndOnly.
+    static constexpr unsigned DefaultOptions = preMultiLine | preExtended | preDollarEndOnly;
+
+    explicit PerlRegEx(CodePage codePage = CodePage::utf8());
+    ~PerlRegEx();
+    PerlRegEx(const PerlRegEx&) = delete;
+    PerlRegEx& operator=(const PerlRegEx&) = delete;
+
+    // Setting a different pattern, option set or code page discards the compiled pattern.
+    void setRegEx(std::string_view pattern);
+    const std::string& regEx() const;
+    void setOptions(unsigned options);
+    unsigned options() const;
+    void setCodePage(CodePage codePage);
+    const CodePage& codePage() const;
+
+    bool compiled() const;
+    // Throws RegexError for an empty pattern or a syntax error.
+    void Compile();
+    // JIT-compiles the pattern (compiling it first if needed). Without JIT support it
+    // does nothing and matching runs without it. Throws RegexError(Study) on failure.
+    void Study();
+
+    // Setting the subject puts the search start back to the beginning.
+    void setSubject(std::string subject);
+    const std::string& subject() const;
+    // Takes the subject out (after ReplaceAll: the new text).
+    std::string takeSubject();
+
+    // Searches the whole subject from its first byte; compiles first if needed.
+    bool Match();
+    // Searches on from the end of the previous match (after Replace: after the
+    // inserted text).
+    bool MatchAgain();
+
+    std::string MatchedExpression() const;
+    std::string_view MatchedExpressionView() const;
+    // 1-based byte offset of the current match in the subject.
+    int64_t MatchedExpressionOffset() const;
+    int64_t MatchedExpressionLength() const;
+    // 0-based offset; for callers that work in offsets.
+    size_t matchStart() const;
+    size_t matchEnd() const;
+
+    void setReplacement(std::string_view replacement);
+    const std::string& replacement() const;
+    // The replacement text expanded for the current match.
+    std::string ComputeReplacement() const;
+    // Replaces the current match in the subject and returns the inserted text.
+    std::string Replace();
+    // From the start, replaces every match (inserted text is never searched again);
+    // returns the number of replacements. Afterwards subject() holds the new text.
+    size_t ReplaceAll();
+
+    // A backslash before each of $ ( ) * + . ? [ \ ] ^ { } |; NUL becomes "\0".
+    static std::string EscapeRegExChars(std::string_view s);
+
+    struct Impl;
+private:
+    Impl* d;
+};
+
+} // namespace kwerda
