@@ -1,0 +1,375 @@
+// kwerda-cli: the search engine of Kwerda for scripts and terminals.
+#include "export/export.h"
+#include "lang/messages.h"
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+#include "search/folders.h"
+#include "search/search_run.h"
+#include "search/wynik.h"
+
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace kwerda;
+
+namespace {
+
+const char* kUsage =
+    "Kwerda 1.00: search and replace text in many files.\n"
+    "\n"
+    "kwerda-cli search [options]\n"
+    "  -d, --dir TEXT          folder field: one or more folders separated by \";\"\n"
+    "  -m, --mask TEXT         file mask (default \"*.*\": every file)\n"
+    "  -e, --expr TEXT         the expression; --expr-file FILE takes it from a file, bytes as they are\n"
+    "  -F, --plain             plain text instead of a regular expression\n"
+    "  -i, --ignore-case       letter case does not matter\n"
+    "  -s, --dotall            \".\" also matches line breaks\n"
+    "  -w, --whole-words       whole words only (plain text only, as in the window)\n"
+    "      --no-subdirs        do not search subfolders\n"
+    "      --skip-binary       skip files that fail the text test\n"
+    "  -r, --replace TEXT      replacing run with this replacement text\n"
+    "  -C, --context N         context characters on each side (default 20; not a number: 20)\n"
+    "      --encoding NAME     code page: utf-8, windows-1250, any single-byte code page ICU knows\n"
+    "                          (default: the locale's)\n"
+    "  -o, --save-results FILE also write the result list as a results file\n"
+    "  -f, --format NAME       csv | list | table | html-list | html-table (default list)\n"
+    "      --out FILE          write the export there instead of standard output\n"
+    "      --separator S  --open S  --close S    export strings (defaults \", \", \"[\", \"]\")\n"
+    "  -q, --quiet             no export output\n"
+    "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME] RESULTS.kws\n"
+    "\n"
+    "Exit status: 0 something was found, 1 nothing was found, 2 an error.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Messages go to stderr in the locale's encoding.
+struct Console {
+    CodePage locale = CodePage::fromLocale();
+    void say(const std::string& utf8) {
+        std::string bytes = locale.isUtf8() ? utf8 : locale.fromUtf8(utf8);
+        bytes += '\n';
+        fwrite(bytes.data(), 1, bytes.size(), stderr);
+    }
+    void error(const std::string& utf8) { say("kwerda-cli: " + utf8); }
+};
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> values; // long name -> value
+    std::map<std::string, bool> flags;
+};
+
+struct OptionSpec {
+    const char* longName;
+    char shortName;
+    bool takesValue;
+};
+
+const OptionSpec kSearchOptions[] = {
+    {"dir", 'd', true},         {"mask", 'm', true},       {"expr", 'e', true},
+    {"expr-file", 0, true},     {"plain", 'F', false},     {"ignore-case", 'i', false},
+    {"dotall", 's', false},     {"whole-words", 'w', false}, {"no-subdirs", 0, false},
+    {"skip-binary", 0, false},  {"replace", 'r', true},    {"context", 'C', true},
+    {"encoding", 0, true},      {"save-results", 'o', true}, {"format", 'f', true},
+    {"out", 0, true},           {"separator", 0, true},    {"open", 0, true},
+    {"close", 0, true},         {"quiet", 'q', false},
+};
+
+const OptionSpec kExportOptions[] = {
+    {"format", 'f', true}, {"out", 0, true},   {"separator", 0, true},
+    {"open", 0, true},     {"close", 0, true}, {"encoding", 0, true},
+};
+
+template <size_t N>
+Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
+    Args a;
+    for (int i = first; i < argc; ++i) {
+        std::string arg = argv[i];
+        const OptionSpec* spec = nullptr;
+        std::string value;
+        bool inlineValue = false;
+        if (arg == "--") {
+            for (++i; i < argc; ++i) a.positional.push_back(argv[i]);
+            break;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            std::string name = arg.substr(2);
+            size_t eq = name.find('=');
+            if (eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.resize(eq);
+                inlineValue = true;
+            }
+            for (const OptionSpec& s : specs)
+                if (name == s.longName) spec = &s;
+        } else if (arg.size() >= 2 && arg[0] == '-') {
+            for (const OptionSpec& s : specs)
+                if (s.shortName && arg[1] == s.shortName) spec = &s;
+            if (spec && arg.size() > 2) {
+                if (!spec->takesValue) throw UsageError("unknown option: " + arg);
+                value = arg.substr(2);
+                inlineValue = true;
+            }
+        } else {
+            a.positional.push_back(arg);
+            continue;
+        }
+        if (!spec) throw UsageError("unknown option: " + arg);
+        if (spec->takesValue) {
+            if (!inlineValue) {
+                if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
+                value = argv[++i];
+            }
+            a.values[spec->longName] = value;
+        } else {
+            if (inlineValue) throw UsageError("option --" + std::string(spec->longName) + " takes no value");
+            a.flags[spec->longName] = true;
+        }
+    }
+    return a;
+}
+
+std::optional<std::string> Value(const Args& a, const char* name) {
+    auto it = a.values.find(name);
+    if (it == a.values.end()) return std::nullopt;
+    return it->second;
+}
+
+bool Flag(const Args& a, const char* name) { return a.flags.count(name) != 0; }
+
+CodePage PickCodePage(const Args& a, const Console& console) {
+    auto name = Value(a, "encoding");
+    if (!name) return console.locale;
+    std::string why;
+    auto cp = CodePage::byName(*name, &why);
+    if (!cp) throw UsageError("unknown code page \"" + *name + "\"" + (why.empty() ? "" : ": " + why));
+    return *cp;
+}
+
+// Text typed on the command line, in the locale's encoding, as bytes of the code page.
+std::string Typed(const std::string& text, const Console& console, const CodePage& cp) {
+    if (console.locale.name() == cp.name()) return text;
+    return cp.fromUtf8(console.locale.toUtf8(text));
+}
+
+// Where the export goes: standard output, or a file that replaces the old one only when
+// complete.
+class Output {
+public:
+    explicit Output(std::optional<std::string> path) : path_(std::move(path)) {}
+    void write(std::string_view bytes) {
+        if (path_) {
+            buffer_.append(bytes);
+        } else if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+        }
+    }
+    void finish() {
+        if (path_)
+            WriteFileAtomically(*path_, buffer_);
+        else if (fflush(stdout) != 0)
+            throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+    }
+
+private:
+    std::optional<std::string> path_;
+    std::string buffer_;
+};
+
+ExportOptions MakeExportOptions(const Args& a, const Console& console, const CodePage& cp) {
+    ExportOptions o;
+    o.codePage = cp;
+    if (auto v = Value(a, "separator")) o.separator = Typed(*v, console, cp);
+    if (auto v = Value(a, "open")) o.opening = Typed(*v, console, cp);
+    if (auto v = Value(a, "close")) o.closing = Typed(*v, console, cp);
+    return o;
+}
+
+ExportFormat PickFormat(const Args& a) {
+    ExportFormat f = ExportFormat::List;
+    if (auto v = Value(a, "format"); v && !ParseExportFormat(*v, f))
+        throw UsageError("unknown export format \"" + *v + "\" (csv, list, table, html-list, html-table)");
+    return f;
+}
+
+// Shows which folder the run is in, on one line overwritten in place, while stderr is a
+// terminal.
+class Progress {
+public:
+    Progress() : enabled_(isatty(STDERR_FILENO)) {}
+    void folder(std::string_view path, int n, int max) {
+        if (!enabled_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        std::string line = "\r\033[K" + std::to_string(n) + "/" + std::to_string(max) + " ";
+        std::string_view p = path;
+        if (p.size() > 70) p = p.substr(p.size() - 70);
+        line.append(p);
+        fwrite(line.data(), 1, line.size(), stderr);
+        shown_ = true;
+    }
+    void clear() {
+        if (shown_) fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+class CliSink : public SearchSink {
+public:
+    CliSink(ExportWriter* writer, Wyniki* list, Console& console) : writer_(writer), list_(list), console_(console) {}
+    void onMax(int max) override { max_ = max; }
+    void onStatus(RunStatus status, std::string_view folder) override {
+        if (status == RunStatus::Folder) progress_.folder(folder, ++folderNo_, max_);
+    }
+    void onRecord(const TWynik& w) override {
+        if (writer_) writer_->record(w);
+        if (list_) list_->append(w);
+    }
+    void onSkipped(std::string_view path, int error) override {
+        progress_.clear();
+        if (error == ENOENT && !path.empty() && path.back() == '/')
+            console_.error("no such folder: " + std::string(path));
+        else
+            console_.error("cannot read " + std::string(path) + ": " + std::strerror(error));
+    }
+    void done() { progress_.clear(); }
+
+private:
+    ExportWriter* writer_;
+    Wyniki* list_;
+    Console& console_;
+    Progress progress_;
+    int max_ = 0, folderNo_ = 0;
+};
+
+std::string ReadExpressionFile(const std::string& path) {
+    std::string bytes;
+    if (int err = ReadWholeFile(path, bytes))
+        throw std::runtime_error("cannot read expression file " + path + ": " + std::strerror(err));
+    return bytes;
+}
+
+int Search(int argc, char** argv, Console& console) {
+    Args a = Parse(argc, argv, 2, kSearchOptions);
+    if (!a.positional.empty()) throw UsageError("unexpected argument: " + a.positional.front());
+    RunOptions o;
+    o.codePage = PickCodePage(a, console);
+    o.folders = Value(a, "dir").value_or("");
+    o.mask = Value(a, "mask").value_or("*.*");
+    if (auto file = Value(a, "expr-file"))
+        o.expression = ReadExpressionFile(*file);
+    else if (auto e = Value(a, "expr"))
+        o.expression = Typed(*e, console, o.codePage);
+    else
+        throw UsageError("no expression: give -e TEXT or --expr-file FILE");
+    o.expr.regular = !Flag(a, "plain");
+    o.expr.caseSensitive = !Flag(a, "ignore-case");
+    o.expr.dotAll = Flag(a, "dotall");
+    o.expr.wholeWords = Flag(a, "whole-words");
+    o.subfolders = !Flag(a, "no-subdirs");
+    o.skipBinary = Flag(a, "skip-binary");
+    if (auto r = Value(a, "replace")) {
+        o.replace = true;
+        o.replacement = Typed(*r, console, o.codePage);
+    }
+    if (auto c = Value(a, "context")) o.context = ContextFromText(*c);
+
+    ExportFormat format = PickFormat(a);
+    ExportOptions eo = MakeExportOptions(a, console, o.codePage);
+    bool quiet = Flag(a, "quiet");
+    auto saveTo = Value(a, "save-results");
+    Output out(Value(a, "out"));
+
+    // The table needs the whole list for its widths; every other format streams.
+    bool streaming = !quiet && format != ExportFormat::Table;
+    bool keepList = saveTo || (!quiet && format == ExportFormat::Table);
+    std::optional<ExportWriter> writer;
+    if (streaming) writer.emplace(format, eo, [&](std::string_view s) { out.write(s); });
+    Wyniki list(o.codePage);
+
+    CliSink sink(writer ? &*writer : nullptr, keepList ? &list : nullptr, console);
+    if (writer) writer->begin();
+    RunResult r = RunSearch(o, sink, nullptr);
+    sink.done();
+    if (r.outcome == RunOutcome::BadExpression) {
+        console.say(eo.messages.JStanWyrazenieZawieraBledy);
+        console.error(r.error);
+        return 2;
+    }
+    // Whatever was found is written out, also when a rewrite failed.
+    if (writer) writer->end();
+    if (!quiet && format == ExportFormat::Table) {
+        std::string text;
+        ExportList(list, format, eo, text);
+        out.write(text);
+    }
+    if (!quiet) out.finish();
+    if (saveTo) SaveResultsFile(*saveTo, list);
+    if (r.outcome == RunOutcome::WriteFailed) {
+        console.error(r.error);
+        return 2;
+    }
+    console.say(FormatMessage(eo.messages.JStanZnalezionoWPlikach,
+                              {std::to_string(r.summary.matches), std::to_string(r.summary.files),
+                               r.summary.secondsText()}));
+    return r.summary.matches > 0 ? 0 : 1;
+}
+
+int Export(int argc, char** argv, Console& console) {
+    Args a = Parse(argc, argv, 2, kExportOptions);
+    if (a.positional.size() != 1) throw UsageError("export takes one results file");
+    CodePage cp = PickCodePage(a, console);
+    ExportFormat format = PickFormat(a);
+    ExportOptions eo = MakeExportOptions(a, console, cp);
+    Wyniki list(cp);
+    LoadResultsFile(a.positional.front(), list);
+    std::string text;
+    ExportList(list, format, eo, text);
+    Output out(Value(a, "out"));
+    out.write(text);
+    out.finish();
+    return list.matchCount() > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Console console;
+    std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "-h" || command == "--help" || command == "help") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (command == "--version") {
+            puts("kwerda-cli 1.00");
+            return 0;
+        }
+        if (command == "search") return Search(argc, argv, console);
+        if (command == "export") return Export(argc, argv, console);
+        throw UsageError(command.empty() ? "no command given" : "unknown command: " + command);
+    } catch (const UsageError& e) {
+        console.error(e.what());
+        console.say("Try: kwerda-cli --help");
+        return 2;
+    } catch (const std::exception& e) {
+        console.error(e.what());
+        return 2;
+    }
+}

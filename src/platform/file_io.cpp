@@ -1,0 +1,152 @@
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kwerda {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, int err) {
+    throw std::runtime_error("Cannot write file \"" + path + "\". " + std::strerror(err));
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void WriteInPlace(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) Fail(path, errno);
+    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) Fail(path, err);
+}
+
+// The process's file-creation mask, read without changing it (umask() would change it
+// for a moment under other threads' feet).
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        mode_t m = 022;
+        if (FILE* f = fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (fgets(line, sizeof line, f)) {
+                if (std::strncmp(line, "Umask:", 6) == 0) {
+                    m = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+                    break;
+                }
+            }
+            fclose(f);
+        }
+        return m;
+    }();
+    return mask;
+}
+
+} // namespace
+
+int ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat st{};
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    // The size is a hint: a file that grows or shrinks while read is read to its end.
+    size_t cap = static_cast<size_t>(st.st_size) + 1;
+    out.resize(cap);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() * 2);
+        ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            close(fd);
+            out.clear();
+            return err;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    out.resize(got);
+    return 0;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        free(real);
+    }
+    struct stat old{};
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && access(target.c_str(), W_OK) != 0) Fail(path, errno);
+
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = folder + "." + name + ".kwerda-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        int err = errno;
+        if (exists && (err == EACCES || err == EPERM)) {
+            WriteInPlace(target, bytes);
+            return;
+        }
+        Fail(path, err);
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    bool ok = WriteAll(fd, bytes);
+    int err = errno;
+    if (ok) {
+        mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
+        if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Not allowed to give the file its old owner: it keeps ours, like a new file.
+        }
+        ok = fchmod(fd, mode) == 0 && fsync(fd) == 0;
+        err = errno;
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        Fail(path, err);
+    }
+}
+
+} // namespace kwerda

@@ -1,0 +1,21 @@
+#pragma once
+// Whole-file reading and safe rewriting.
+#include <string>
+#include <string_view>
+
+namespace kwerda {
+
+// Reads the whole file into out (reusing its capacity). Returns 0, or the errno of the
+// failure (a folder gives EISDIR; anything but a regular file gives EINVAL).
+int ReadWholeFile(const std::string& path, std::string& out);
+
+// Replaces the file at path by bytes as a whole: a temporary file in the same folder is
+// written, flushed to disk, given the old file's permissions (and owner, where allowed)
+// and renamed over the old one, so a failure never leaves half a file. A link is
+// followed: the file it points to is replaced and the link stays. A file that exists
+// and that the user may not write fails as writing it in place would. When the folder
+// does not let us create the temporary file but the file itself is writable, the file
+// is written in place. Throws std::runtime_error with the system's error text.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace kwerda

@@ -1,0 +1,44 @@
+#pragma once
+// Which folders a run searches, which files of a folder the mask selects, and the test
+// that tells text files from binary ones. Paths are bytes and are never converted; a
+// folder path always ends in '/'.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwerda {
+
+// Appends to out the maximal runs of characters other than sep, in order. Runs of
+// separators are skipped, so no element is ever empty; blanks are kept.
+void PodzielTekst(std::string_view text, char sep, std::vector<std::string>& out);
+
+// Appends folder (with '/' added when missing) and, breadth-first, every folder below
+// it: the direct subfolders in name order, then theirs, level by level. Links to folders
+// are followed, but never into a folder that is already on the walk's own path (no
+// cycles). A folder that cannot be listed contributes only itself.
+void ListaKatalogow(std::string_view folder, std::vector<std::string>& out);
+
+// The folder list of a run: the folder field split at ';', each element walked with
+// ListaKatalogow (subfolders) or taken alone with '/' appended. A folder named twice
+// stands twice.
+std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders);
+
+// True when name matches mask: '*' any run of bytes, '?' one byte, letter case counts.
+// "*.*" selects every name. An empty mask selects nothing.
+bool MaskMatches(std::string_view mask, std::string_view name);
+
+// The names of the files of folder that the mask selects, in name (byte) order. A file
+// is anything that is not a folder and reads as a regular file (links followed);
+// devices, pipes and sockets are left out, since reading them could block or never end.
+// A folder that cannot be listed gives no names; *error, when given, then receives the
+// errno of the failure (0 otherwise).
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, int* error = nullptr);
+
+// Binary-file test: 0 text, 1 binary (a byte 0-8, 11 or 14-31 anywhere), -1 no such
+// file (or a folder), -2 cannot be opened.
+int SprawdzPlik(const std::string& path);
+// The same test on bytes already read.
+bool IsBinaryContent(std::string_view bytes);
+
+} // namespace kwerda

@@ -1,0 +1,95 @@
+#pragma once
+// One search run over folders: the engine shared by the window and the command line.
+// The run reports its progress and every record to a sink; it knows nothing of who
+// listens. It works on the caller's thread (the window calls it from a worker thread).
+#include "platform/codepage.h"
+#include "search/pattern.h"
+#include "search/wynik.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwerda {
+
+struct RunOptions {
+    std::string folders;     // the folder field: folders separated by ';', taken as typed
+    std::string mask;        // one file-name mask
+    std::string expression;  // bytes in codePage
+    std::string replacement; // bytes in codePage; used only when replace is set
+    ExpressionOptions expr;
+    bool subfolders = true;
+    bool skipBinary = false;
+    bool replace = false;
+    int context = 20;        // context characters on each side
+    CodePage codePage = CodePage::utf8();
+};
+
+// The context length of a typed text: its number, 20 when it is not a number; a
+// negative number counts as 0.
+int ContextFromText(std::string_view text);
+
+// The status texts a run shows, by message key.
+enum class RunStatus {
+    WyrazenieZawieraBledy,   // the expression does not compile; the run ends
+    TworzenieListyPlikow,    // the folder list is being built
+    RozpoczetoPrzeszukiwanie,// the folder list is ready
+    Folder,                  // a folder's files are being searched (its path is given)
+    ZnalezionoWPlikach,      // the summary
+};
+
+struct RunSummary {
+    size_t matches = 0;
+    size_t files = 0;
+    int64_t milliseconds = 0;
+    // Whole seconds, the fraction dropped; "< 1" under one second.
+    std::string secondsText() const;
+};
+
+class SearchSink {
+public:
+    virtual ~SearchSink() = default;
+    virtual void onStatus(RunStatus status, std::string_view folder) {}
+    virtual void onMax(int max) {}
+    virtual void onValue(int value) {}
+    // The result list is to be emptied: the expression compiled and the run begins.
+    virtual void onClear() {}
+    // A file-header record or a match record, in list order.
+    virtual void onRecord(const TWynik& record) = 0;
+    virtual void onSummary(const RunSummary& summary) {}
+    // A folder that cannot be listed or a file that cannot be read; the run skips it
+    // and goes on. error is the errno.
+    virtual void onSkipped(std::string_view path, int error) {}
+    // The run ended normally or by Stop: time for the end sound, if any.
+    virtual void onEndSound() {}
+};
+
+enum class RunOutcome { BadExpression, Finished, Stopped, WriteFailed };
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::Finished;
+    std::string error;   // the compile error or the system's write error
+    RunSummary summary;  // for Finished and Stopped
+};
+
+// Runs one search. stop, when given, is tested after each folder. A file that cannot be
+// written back ends the run with WriteFailed; the records so far have been reported.
+RunResult RunSearch(const RunOptions& options, SearchSink& sink,
+                    const std::atomic<bool>* stop = nullptr);
+
+// The search text of a file's bytes: the bytes before the first NUL, split into lines
+// at CR LF, a lone CR or a lone LF, each line followed by CR LF. Written into out.
+void BuildSearchText(std::string_view bytes, std::string& out);
+
+// Context text around the match at 0-based offset start with length len in text: the
+// count characters before it (count < 0) or after it (count > 0), or as many as there
+// are.
+std::string_view Otoczenie(std::string_view text, size_t start, size_t len, int count,
+                           const CodePage& codePage);
+
+// Line number (from 0) of the 1-based position in a search text.
+int32_t LiniaPozycji(std::string_view searchText, int64_t position);
+
+} // namespace kwerda
