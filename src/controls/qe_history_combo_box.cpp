@@ -1,0 +1,42 @@
+#include "controls/qe_history_combo_box.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace kwerda {
+
+TQeHistoryComboBox::TQeHistoryComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    // Enter must not add entries on its own: the history grows only through
+    // AddCurrentToHistory, when the box is left.
+    setInsertPolicy(QComboBox::NoInsert);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+}
+
+void TQeHistoryComboBox::AddCurrentToHistory() {
+    const QString text = currentText();
+    if (text.isEmpty())
+        return;
+    // MatchFixedString without MatchCaseSensitive: whole entry, letter case ignored.
+    const int found = findText(text, Qt::MatchFixedString);
+    if (found < 0) {
+        insertItem(0, text);
+    } else if (found > 0) {
+        const QString stored = itemText(found);
+        removeItem(found);
+        insertItem(0, stored);
+    }
+    if (count() > MaxEntries)
+        removeItem(MaxEntries);
+    setCurrentIndex(0);
+    setEditText(itemText(0));
+}
+
+void TQeHistoryComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        emit Exit();
+}
+
+} // namespace kwerda

@@ -1,0 +1,438 @@
+// The program's own controls on real widgets: history lists, the path progress bar's
+// pixels, the link label, the splitter grip and the owner-drawn list.
+#include "controls/qe_history_combo_box.h"
+#include "controls/qe_ie_like_splitter.h"
+#include "controls/qe_no_focus_list_box.h"
+#include "controls/qe_path_progress_bar.h"
+#include "controls/r_url_label.h"
+#include "controls/shell.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace kwerda;
+
+namespace {
+
+QStringList items(const QComboBox& box) {
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i)
+        out << box.itemText(i);
+    return out;
+}
+
+QStringList numbered(int n, const QString& prefix = QStringLiteral("e")) {
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
+QImage render(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void history_data();
+    void history();
+    void historyExitOnFocusLoss();
+
+    void pathBarFill_data();
+    void pathBarFill();
+    void pathBarPercent_data();
+    void pathBarPercent();
+    void pathBarTextStartsAtTen();
+    void pathBarPropertiesByName();
+
+    void urlAddress_data();
+    void urlAddress();
+    void urlMailSubjectOnlyOnMail();
+    void urlClickOpensAddress();
+    void urlHoverColours();
+
+    void splitterGrip();
+
+    void listBoxNegativeIndexFillsWithBrush();
+    void listBoxSelectedRowIsPainterOnly();
+};
+
+// ---------------------------------------------------------------- history
+
+void TestControls::history_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("found ignoring case keeps stored spelling")
+        << QStringList{"b", "a"} << "A" << QStringList{"a", "b"} << "a";
+    QTest::newRow("new text goes first")
+        << QStringList{"b", "a"} << "c" << QStringList{"c", "b", "a"} << "c";
+    QTest::newRow("same text again: no duplicate")
+        << QStringList{"c", "b"} << "c" << QStringList{"c", "b"} << "c";
+    QTest::newRow("empty text changes nothing")
+        << QStringList{"b", "a"} << "" << QStringList{"b", "a"} << "";
+    QTest::newRow("empty list")
+        << QStringList{} << "x" << QStringList{"x"} << "x";
+    QStringList ten = numbered(10);
+    QStringList tenAfter = QStringList{"new"} + ten.mid(0, 9);
+    QTest::newRow("ten entries and a new one: the tenth goes")
+        << ten << "new" << tenAfter << "new";
+    QStringList tenMoved = QStringList{"e10"} + ten.mid(0, 9);
+    QTest::newRow("ten entries, the last moved up: still ten")
+        << ten << "E10" << tenMoved << "e10";
+    // A list loaded from a file is longer than ten: one entry, the eleventh, goes.
+    QStringList twelve = numbered(12);
+    QStringList twelveAfter = QStringList{"new"} + twelve;
+    twelveAfter.removeAt(10);
+    QTest::newRow("twelve loaded, new text: only the eleventh goes")
+        << twelve << "new" << twelveAfter << "new";
+    QStringList twelveMoved = QStringList{"e12"} + twelve.mid(0, 11);
+    twelveMoved.removeAt(10);
+    QTest::newRow("twelve loaded, existing text: shrinks by one")
+        << twelve << "e12" << twelveMoved << "e12";
+}
+
+void TestControls::history() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    QFETCH(QString, shown);
+
+    TQeHistoryComboBox box;
+    box.addItems(before);
+    box.setEditText(typed);
+    box.AddCurrentToHistory();
+    QCOMPARE(items(box), after);
+    QCOMPARE(box.currentText(), shown);
+    if (!after.isEmpty() && !typed.isEmpty())
+        QCOMPARE(box.currentIndex(), 0);
+}
+
+void TestControls::historyExitOnFocusLoss() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new TQeHistoryComboBox;
+    auto* other = new QLineEdit;
+    layout->addWidget(box);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QSignalSpy exits(box, &TQeHistoryComboBox::Exit);
+    connect(box, &TQeHistoryComboBox::Exit, box, &TQeHistoryComboBox::AddCurrentToHistory);
+    box->setFocus();
+    QTest::keyClicks(box, "folder");
+    other->setFocus();
+    QTRY_COMPARE(exits.count(), 1);
+    QCOMPARE(items(*box), QStringList{"folder"});
+}
+
+// ---------------------------------------------------------------- path bar
+
+void TestControls::pathBarFill_data() {
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("filled");   // highlighted columns of a 200-pixel bar
+
+    QTest::newRow("value above max fills the whole bar") << 3 << 4 << 200;
+    QTest::newRow("half") << 100 << 50 << 100;
+    QTest::newRow("one of three rounds 66.67 up") << 3 << 1 << 67;
+    // 1/8 of 200 is 25 exactly; 1/400 of 200 is 0.5, a half: to the even 0.
+    QTest::newRow("half a pixel rounds to even 0") << 400 << 1 << 0;
+    QTest::newRow("one and a half pixels rounds to even 2") << 400 << 3 << 2;
+    QTest::newRow("max zero: no fill") << 0 << 1 << 0;
+    QTest::newRow("max negative: no fill") << -5 << 1 << 0;
+    QTest::newRow("negative value: no fill") << 100 << -10 << 0;
+}
+
+void TestControls::pathBarFill() {
+    QFETCH(int, max);
+    QFETCH(int, value);
+    QFETCH(int, filled);
+
+    TQePathProgressBar bar;
+    const int h = bar.fontMetrics().height() + 12;
+    bar.resize(200, h);
+    bar.setMax(max);
+    bar.setValue(value);
+    bar.setPath(QStringLiteral("Gotowy"));
+    const QImage img = render(bar);
+    QCOMPARE(img.width(), 200);
+
+    const QRgb highlight = bar.palette().color(QPalette::Highlight).rgb();
+    const QRgb face = bar.palette().color(QPalette::Button).rgb();
+    QVERIFY(highlight != face);
+    // The bottom row lies below both texts (drawn from y 3 and 4).
+    const int y = h - 1;
+    for (int x = 0; x < 200; ++x) {
+        const QRgb expected = x < filled ? highlight : face;
+        if (img.pixel(x, y) != expected)
+            QFAIL(qPrintable(QStringLiteral("column %1: %2 instead of %3")
+                                 .arg(x)
+                                 .arg(img.pixel(x, y), 0, 16)
+                                 .arg(expected, 0, 16)));
+    }
+}
+
+void TestControls::pathBarPercent_data() {
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("above max shows 100") << 3 << 4 << "100 %";
+    QTest::newRow("half") << 100 << 50 << "50 %";
+    QTest::newRow("ready state") << 100 << 100 << "100 %";
+    QTest::newRow("two of three") << 3 << 2 << "67 %";
+    QTest::newRow("half a percent to even") << 200 << 1 << "0 %";
+    QTest::newRow("one and a half percent to even") << 200 << 3 << "2 %";
+    QTest::newRow("max zero") << 0 << 1 << "0 %";
+    QTest::newRow("no lower limit") << 10 << -1 << "-10 %";
+}
+
+void TestControls::pathBarPercent() {
+    QFETCH(int, max);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(TQePathProgressBar::percentText(value, max), text);
+}
+
+// The path is drawn from x 10 (light) with its shadow from x 11, never left of it,
+// however long it is; the percentage is drawn right-aligned at W - 10 - T.
+void TestControls::pathBarTextStartsAtTen() {
+    TQePathProgressBar bar;
+    const int h = bar.fontMetrics().height() + 12;
+    bar.resize(200, h);
+    bar.setMax(100);
+    bar.setValue(0);
+    bar.setPath(QString(80, QChar('W')));
+    const QImage img = render(bar);
+    const QRgb light = bar.palette().color(QPalette::HighlightedText).rgb();
+    const QRgb face = bar.palette().color(QPalette::Button).rgb();
+
+    int leftmostInk = -1;
+    for (int x = 0; x < 200 && leftmostInk < 0; ++x)
+        for (int y = 0; y < h; ++y)
+            if (img.pixel(x, y) != face) {
+                leftmostInk = x;
+                break;
+            }
+    QVERIFY(leftmostInk >= 10);
+    QVERIFY(leftmostInk <= 14);
+
+    // Some light text pixel lies in the right part where the percentage is drawn.
+    const int t = bar.fontMetrics().horizontalAdvance(QStringLiteral("0 %"));
+    bool lightInPercent = false;
+    for (int x = 200 - 10 - t; x < 200 - 10 && !lightInPercent; ++x)
+        for (int y = 0; y < h; ++y)
+            if (img.pixel(x, y) == light)
+                lightInPercent = true;
+    QVERIFY(lightInPercent);
+}
+
+void TestControls::pathBarPropertiesByName() {
+    TQePathProgressBar bar;
+    QCOMPARE(bar.Max(), 100);
+    QCOMPARE(bar.Value(), 0);
+    QVERIFY(bar.setProperty("Path", QStringLiteral("Gotowy")));
+    QVERIFY(bar.setProperty("Max", 3));
+    QVERIFY(bar.setProperty("Value", 4));
+    QCOMPARE(bar.Path(), QStringLiteral("Gotowy"));
+    QCOMPARE(bar.Max(), 3);
+    QCOMPARE(bar.Value(), 4);
+}
+
+// ---------------------------------------------------------------- link label
+
+void TestControls::urlAddress_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("http") << int(TRUrllabel::Http) << "example.org/kwerda" << "" << ""
+                          << "http://example.org/kwerda";
+    QTest::newRow("mail, empty subject keeps ?Subject=")
+        << int(TRUrllabel::Mail) << "a@example.org" << "" << "" << "mailto:a@example.org?Subject=";
+    QTest::newRow("mail with subject")
+        << int(TRUrllabel::Mail) << "a@example.org" << "" << "Kwerda"
+        << "mailto:a@example.org?Subject=Kwerda";
+    QTest::newRow("ftp") << int(TRUrllabel::Ftp) << "ftp.example.org/pub" << "" << ""
+                         << "ftp://ftp.example.org/pub";
+    QTest::newRow("custom") << int(TRUrllabel::Custom) << "example.org" << "https://" << ""
+                            << "https://example.org";
+}
+
+void TestControls::urlAddress() {
+    QFETCH(int, type);
+    QFETCH(QString, url);
+    QFETCH(QString, prefix);
+    QFETCH(QString, subject);
+    QFETCH(QString, address);
+
+    TRUrllabel label;
+    QVERIFY(label.setProperty("UrlType", type));
+    QVERIFY(label.setProperty("URL", url));
+    label.setCustomUrlType(prefix);
+    if (!subject.isEmpty())
+        label.setMailSubject(subject);
+    QCOMPARE(label.address(), address);
+}
+
+void TestControls::urlMailSubjectOnlyOnMail() {
+    QStringList shown;
+    shell::setShowMessageHook([&](QWidget*, const QString& text) { shown << text; });
+    TRUrllabel label;
+    label.setUrlType(TRUrllabel::Http);
+    label.setMailSubject(QStringLiteral("dropped"));
+    shell::setShowMessageHook({});
+    QCOMPARE(shown, QStringList{"Must be only on MAIL type"});
+    QCOMPARE(label.MailSubject(), QString());
+    label.setUrlType(TRUrllabel::Mail);
+    label.setMailSubject(QStringLiteral("kept"));
+    QCOMPARE(label.MailSubject(), QStringLiteral("kept"));
+}
+
+void TestControls::urlClickOpensAddress() {
+    QList<QUrl> opened;
+    shell::setOpenUrlHook([&](const QUrl& url) { opened << url; });
+    TRUrllabel label;
+    label.setText(QStringLiteral("a@example.org"));
+    label.setUrlType(TRUrllabel::Mail);
+    label.setURL(QStringLiteral("a@example.org"));
+    label.resize(label.sizeHint());
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QTest::mouseClick(&label, Qt::LeftButton);
+    QTest::mouseClick(&label, Qt::RightButton);
+    shell::setOpenUrlHook({});
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].scheme(), QStringLiteral("mailto"));
+    QCOMPARE(opened[0].toString(), QStringLiteral("mailto:a@example.org?Subject="));
+}
+
+void TestControls::urlHoverColours() {
+    TRUrllabel label;
+    QCOMPARE(label.textColor(), QColor(0, 0, 255));
+    QVERIFY(label.font().underline());
+    QCOMPARE(label.ActiveColor(), QColor(255, 0, 0));
+    label.setActiveColor(QColor(128, 0, 128));
+    QSignalSpy enters(&label, &TRUrllabel::MouseEnter);
+    QSignalSpy leaves(&label, &TRUrllabel::MouseLeave);
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&label, &enter);
+    QCOMPARE(label.textColor(), QColor(128, 0, 128));
+    QCOMPARE(enters.count(), 1);
+
+    // Leaving always restores blue, whatever the colour was before.
+    QPalette pal = label.palette();
+    pal.setColor(QPalette::WindowText, Qt::green);
+    label.setPalette(pal);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&label, &leave);
+    QCOMPARE(label.textColor(), QColor(0, 0, 255));
+    QCOMPARE(leaves.count(), 1);
+
+    // Without mouse detection the colour stays; the events still come.
+    label.setDetectMouse(false);
+    QApplication::sendEvent(&label, &enter);
+    QCOMPARE(label.textColor(), QColor(0, 0, 255));
+    QCOMPARE(enters.count(), 2);
+}
+
+// ---------------------------------------------------------------- splitter
+
+void TestControls::splitterGrip() {
+    TQeIELikeSplitter splitter;
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.resize(120, 200);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    QSplitterHandle* handle = splitter.handle(1);
+    QVERIFY(qobject_cast<TQeIELikeSplitterHandle*>(handle));
+    QCOMPARE(handle->height(), 19);
+    QCOMPARE(handle->cursor().shape(), Qt::SizeVerCursor);
+
+    const QImage img = render(*handle);
+    const int w = img.width();
+    const QRgb light = handle->palette().color(QPalette::Light).rgb();
+    const QRgb dark = handle->palette().color(QPalette::Dark).rgb();
+    const QRgb back = img.pixel(1, 1);
+    QVERIFY(light != dark && light != back && dark != back);
+    for (int y : {4, 8}) {
+        QCOMPARE(img.pixel(3, y), light);
+        QCOMPARE(img.pixel(w - 4, y), light);
+        QCOMPARE(img.pixel(2, y), back);
+        QCOMPARE(img.pixel(w - 3, y), back);
+    }
+    for (int y : {6, 10}) {
+        QCOMPARE(img.pixel(3, y), dark);
+        QCOMPARE(img.pixel(w - 4, y), dark);
+        QCOMPARE(img.pixel(w - 3, y), back);
+    }
+    for (int y : {3, 5, 7, 9, 11})
+        QCOMPARE(img.pixel(w / 2, y), back);
+}
+
+// ---------------------------------------------------------------- list box
+
+void TestControls::listBoxNegativeIndexFillsWithBrush() {
+    TQeNoFocusListBox list;
+    int calls = 0;
+    list.setDrawItem([&](QPainter&, int, const QRect&, QStyle::State) { ++calls; });
+    QImage img(40, 18, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    {
+        QPainter p(&img);
+        list.paintItem(p, -1, QRect(0, 0, 40, 18), QStyle::State_Selected | QStyle::State_HasFocus);
+    }
+    QCOMPARE(calls, 0);
+    const QRgb base = list.palette().color(QPalette::Base).rgb();
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 18; ++y)
+            QCOMPARE(img.pixel(x, y), base);
+}
+
+// A selected, focused row looks exactly as the item painter draws it: no selection
+// colours and no focus frame are added around it.
+void TestControls::listBoxSelectedRowIsPainterOnly() {
+    TQeNoFocusListBox list;
+    list.stringModel()->setStringList({"aaa", "bbb"});
+    QList<int> painted;
+    QStyle::State selectedState;
+    list.setDrawItem([&](QPainter& p, int index, const QRect& r, QStyle::State state) {
+        painted << index;
+        if (index == 0)
+            selectedState = state;
+        p.fillRect(r, index == 0 ? QColor(0, 200, 0) : QColor(200, 200, 0));
+    });
+    list.resize(100, 80);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.setCurrentIndex(list.model()->index(0, 0));
+    QCOMPARE(list.visualRect(list.model()->index(0, 0)).height(), 18);
+    painted.clear();
+    const QImage img = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(painted.contains(0));
+    QVERIFY(selectedState & QStyle::State_Selected);
+    const QRect row = list.visualRect(list.model()->index(0, 0));
+    for (int x = row.left(); x <= row.right(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            QCOMPARE(img.pixel(x, y), QColor(0, 200, 0).rgb());
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"
