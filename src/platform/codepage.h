@@ -3,6 +3,7 @@
 // case pairs, what one character is, and how typed text (UTF-8 from the locale or the
 // window) becomes bytes. Searched files are bytes; only typed text and messages are
 // converted.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ public:
     std::string lower(std::string_view s) const;
     // True when the character starting at p is a letter (for replacement-text rules).
     bool isLetterAt(const char* p, const char* end) const;
+    // The Unicode code point of the character starting at p (p < end), or -1 for an
+    // invalid UTF-8 sequence or a byte this code page leaves unassigned.
+    int32_t codePointAt(const char* p, const char* end) const;
 
     // PCRE2 character tables for this code page (letters, digits, spaces, case pairs),
     // made once per code page and kept for the life of the program; nullptr for UTF-8,

@@ -14,7 +14,9 @@ struct ExpressionOptions {
 
 // The expression as a pattern that matches exactly its characters, with the
 // extended option in force: the 14 special characters are escaped, and so are
-// blanks, tabs, line breaks and '#' (and every other white-space byte).
+// blanks, tabs, line breaks and '#' (and every other white-space byte). Runs of
+// bytes above ASCII are quoted between "\Q" and "\E", so the same pattern serves
+// UTF-8 and single-byte code pages.
 std::string LiteralPattern(std::string_view text);
 
 // The pattern text: the expression as typed (regular), or its literal form, wrapped in

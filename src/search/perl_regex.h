@@ -12,10 +12,12 @@
 namespace kwerda {
 
 // Raised by Compile and Study. kind tells which; offset is the byte offset in the
-// pattern where compiling failed (or -1).
+// pattern where compiling failed (or -1). Match, MatchAgain and ReplaceAll raise
+// kind Limit when PCRE2 gives up on a subject (backtracking or memory limits): the
+// search of that subject is incomplete and must not be taken for "no further match".
 class RegexError : public std::runtime_error {
 public:
-    enum Kind { Empty, Syntax, Study };
+    enum Kind { Empty, Syntax, Study, Limit };
     RegexError(Kind kind, const std::string& message, long offset = -1)
         : std::runtime_error(message), kind(kind), offset(offset) {}
     Kind kind;
