@@ -15,7 +15,7 @@ namespace {
 void PutText(char* field, std::string_view text, const CodePage& cp) {
     size_t n = cp.cutAtBoundary(text, kTextCapacity);
     field[0] = static_cast<char>(static_cast<unsigned char>(n));
-    std::memcpy(field + 1, text.data(), n);
+    if (n) std::memcpy(field + 1, text.data(), n);
     std::memset(field + 1 + n, 0, kTextCapacity - n);
 }
 

@@ -1,0 +1,145 @@
+// kwerda-cli as a user runs it: exit status, standard output and standard error.
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+using kwerda::test::TempDir;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result Cli(const std::vector<std::string>& args, const TempDir& t) {
+    std::string cmd = "LC_ALL=C.UTF-8 " + Quote(KWERDA_CLI_PATH);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " 2>" + Quote(t / ".err");
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = TempDir::read(t / ".err");
+    return r;
+}
+
+} // namespace
+
+TEST(Cli, SearchPrintsTheListAndTheSummaryAndExitsZero) {
+    TempDir t;
+    t.write("d/a.txt", "jeden kot\ndwa koty\n");
+    t.write("d/b.log", "kot");
+    Result r = Cli({"search", "-d", t / "d", "-m", "*.txt", "-e", "kot", "-C", "4"}, t);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Plik: " + t / "d/a.txt" + "\r\n1\t0\tden [kot] dw\r\n2\t1\tdwa [kot]y \r\n");
+    EXPECT_NE(r.err.find("Znaleziono 2 pasujących ciągów znaków w 1 plikach w czasie < 1 sekund"), std::string::npos)
+        << r.err;
+}
+
+TEST(Cli, FolderFieldIsTakenAsTyped) {
+    TempDir t;
+    t.write("d/f", "x");
+    Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t);
+    EXPECT_NE(r.out.find("1, " + t / "d/f" + ", 0, [x]"), std::string::npos);
+}
+
+TEST(Cli, NothingFoundExitsOne) {
+    TempDir t;
+    t.write("f", "abc");
+    Result r = Cli({"search", "-d", t.path(), "-e", "zzz"}, t);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Cli, BadExpressionSaysSoTouchesNothingAndExitsTwo) {
+    TempDir t;
+    std::string f = t.write("f", "(x");
+    Result r = Cli({"search", "-d", t.path(), "-e", "(", "-r", "y", "-o", t / "r.kws"}, t);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Podane wyrażenie regularne zawiera błędy"), std::string::npos);
+    EXPECT_EQ(TempDir::read(f), "(x");
+    EXPECT_FALSE(std::filesystem::exists(t / "r.kws"));
+}
+
+TEST(Cli, UsageErrorsExitTwoWithAMessage) {
+    TempDir t;
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"search", "--bogus"},
+             {"search", "-d", "x", "-e", "x", "--encoding", "no-such-code-page"},
+             {"search", "-d", "x"},
+             {"search", "-d", "x", "-e", "x", "-f", "pdf"},
+             {"frobnicate"}}) {
+        Result r = Cli(args, t);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_NE(r.err.find("kwerda-cli: "), std::string::npos) << args.back();
+    }
+}
+
+TEST(Cli, MissingFolderIsReportedAndTheRunGoesOn) {
+    TempDir t;
+    t.write("d/f", "x");
+    Result r = Cli({"search", "-d", t / "nope;" + t / "d", "-e", "x"}, t);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("no such folder: " + t / "nope/"), std::string::npos) << r.err;
+}
+
+TEST(Cli, ReplaceSaveAndReExport) {
+    TempDir t;
+    std::string f = t.write("d/f.txt", "ala ma kota\n");
+    Result r = Cli({"search", "-d", t / "d", "-e", "(k)ota", "-r", "\\U1ota", "-o", t / "r.kws", "-q"}, t);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(TempDir::read(f), "ala ma Kota\r\n");
+    EXPECT_EQ(std::filesystem::file_size(t / "r.kws"), 2u * 1036u);
+    Result e = Cli({"export", "-f", "csv", "--separator", ";", t / "r.kws"}, t);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.out, "Lp;Plik;Linia;Tekst\r\n1;" + f + ";0;ala ma [kota | Kota] \r\n");
+}
+
+TEST(Cli, ExportOfATruncatedResultsFileFails) {
+    TempDir t;
+    std::string kws = t.write("r.kws", std::string(1000, '\0'));
+    Result r = Cli({"export", kws}, t);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("r.kws"), std::string::npos) << r.err;
+}
+
+TEST(Cli, OutWritesTheExportToAFile) {
+    TempDir t;
+    t.write("d/f", "x");
+    Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "html-table", "--out", t / "o.htm"}, t);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(TempDir::read(t / "o.htm").find("charset=UTF-8"), std::string::npos);
+}
+
+TEST(Cli, ExpressionFromAFileKeepsItsBytes) {
+    TempDir t;
+    t.write("d/f", "a\r\nb");
+    std::string e = t.write("expr", "a\\r\\nb");
+    Result r = Cli({"search", "-d", t / "d", "-e", "unused", "--expr-file", e, "-f", "csv", "-C", "0"}, t);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[a b]"), std::string::npos) << r.out;
+}
+
+TEST(Cli, Windows1250ConvertsTheTypedExpression) {
+    TempDir t;
+    t.write("d/f", "\xa3\xf3" "d\x9f\r\n"); // "Łódź"
+    Result r = Cli({"search", "-d", t / "d", "-e", "łÓDŹ", "-i", "--encoding", "windows-1250", "-f", "csv"}, t);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[\xa3\xf3" "d\x9f]"), std::string::npos);
+}

@@ -1,0 +1,132 @@
+#include "search/folders.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kwerda;
+using kwerda::test::TempDir;
+using Strings = std::vector<std::string>;
+
+struct SplitCase {
+    std::string text;
+    Strings elements;
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, ElementsAreMaximalRunsWithoutSeparator) {
+    Strings out;
+    PodzielTekst(GetParam().text, ';', out);
+    EXPECT_EQ(out, GetParam().elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderField, SplitTest,
+                         ::testing::Values(SplitCase{"/a;;/b;", {"/a", "/b"}}, SplitCase{"", {}},
+                                           SplitCase{";;;", {}}, SplitCase{"/a; /b", {"/a", " /b"}},
+                                           SplitCase{";x", {"x"}}, SplitCase{"one", {"one"}}));
+
+TEST(FolderList, WithoutSubfoldersEachElementGetsASlashAndDuplicatesStay) {
+    EXPECT_EQ(BuildFolderList("/a;/b/;/a", false), (Strings{"/a/", "/b/", "/a/"}));
+    EXPECT_EQ(BuildFolderList("d", false), (Strings{"d/"}));
+    EXPECT_TRUE(BuildFolderList("", false).empty());
+}
+
+TEST(FolderList, SubfoldersAreWalkedBreadthFirstInNameOrder) {
+    TempDir t;
+    t.mkdir("a/y");
+    t.mkdir("a/x/z");
+    t.mkdir("a/.hidden");
+    t.write("a/x/file", "f");
+    std::string a = t / "a";
+    EXPECT_EQ(BuildFolderList(a, true),
+              (Strings{a + "/", a + "/.hidden/", a + "/x/", a + "/y/", a + "/x/z/"}));
+}
+
+TEST(FolderList, AMissingFolderStandsAloneAndAFolderNamedTwiceIsWalkedTwice) {
+    TempDir t;
+    t.mkdir("a/x");
+    std::string a = t / "a", missing = t / "missing";
+    EXPECT_EQ(BuildFolderList(missing + ";" + a + ";" + a, true),
+              (Strings{missing + "/", a + "/", a + "/x/", a + "/", a + "/x/"}));
+}
+
+TEST(FolderList, LinksToFoldersAreFollowedButCyclesAreNot) {
+    TempDir t;
+    t.mkdir("a/b");
+    t.mkdir("other");
+    ASSERT_EQ(symlink((t / "a").c_str(), (t / "a/b/up").c_str()), 0);       // back to an ancestor
+    ASSERT_EQ(symlink((t / "other").c_str(), (t / "a/b/side").c_str()), 0);  // elsewhere
+    ASSERT_EQ(symlink((t / "a/b").c_str(), (t / "a/self").c_str()), 0);      // sibling: not an ancestor
+    std::string a = t / "a";
+    EXPECT_EQ(BuildFolderList(a, true),
+              (Strings{a + "/", a + "/b/", a + "/self/", a + "/b/side/", a + "/self/side/"}));
+}
+
+struct MaskCase {
+    std::string mask, name;
+    bool matches;
+};
+
+class MaskTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MaskTest, Matches) { EXPECT_EQ(MaskMatches(GetParam().mask, GetParam().name), GetParam().matches); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wildcards, MaskTest,
+    ::testing::Values(MaskCase{"*.*", "Makefile", true}, MaskCase{"*.*", ".hidden", true},
+                      MaskCase{"*.txt", "a.txt", true}, MaskCase{"*.txt", "a.TXT", false},
+                      MaskCase{"*.txt", "a.txt.bak", false}, MaskCase{"?.c", "a.c", true},
+                      MaskCase{"?.c", "ab.c", false}, MaskCase{"a*b*c", "axxbyyc", true},
+                      MaskCase{"a*b*c", "axxbyy", false}, MaskCase{"*.txt;*.log", "a.txt", false},
+                      MaskCase{"", "a", false}, MaskCase{"*", "anything", true},
+                      MaskCase{"**x", "x", true}));
+
+TEST(ListFiles, FilesInByteOrderHiddenIncludedFoldersAndPipesLeftOut) {
+    TempDir t;
+    t.write("b.txt", "");
+    t.write("B.txt", "");
+    t.write(".h.txt", "");
+    t.write("a.log", "");
+    t.mkdir("dir.txt");
+    ASSERT_EQ(mkfifo((t / "pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((t / "b.txt").c_str(), (t / "link.txt").c_str()), 0);
+    EXPECT_EQ(ListFiles(t.path(), "*.txt"), (Strings{".h.txt", "B.txt", "b.txt", "link.txt"}));
+    EXPECT_TRUE(ListFiles(t.path(), "").empty());
+    int err = 0;
+    EXPECT_TRUE(ListFiles(t / "missing/", "*.*", &err).empty());
+    EXPECT_EQ(err, ENOENT);
+}
+
+struct BinaryCase {
+    std::string name;
+    std::string bytes;
+    int result;
+};
+
+class BinaryTest : public ::testing::TestWithParam<BinaryCase> {};
+
+TEST_P(BinaryTest, SprawdzPlik) {
+    TempDir t;
+    std::string p = t.write("f", GetParam().bytes);
+    EXPECT_EQ(SprawdzPlik(p), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, BinaryTest,
+    ::testing::Values(BinaryCase{"empty", "", 0},
+                      BinaryCase{"text", "a\tb\fc\r\nd\n\x7f\xff", 0},
+                      BinaryCase{"ctrlZ", "abc\x1a", 1},
+                      BinaryCase{"vt", "a\vb", 1},
+                      BinaryCase{"nulLate", std::string(3 << 20, 'a') + std::string(1, '\0'), 1},
+                      BinaryCase{"esc", "\x1b[0m", 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SprawdzPlik, MissingFileOrFolderIsMinusOne) {
+    TempDir t;
+    EXPECT_EQ(SprawdzPlik(t / "nothing"), -1);
+    EXPECT_EQ(SprawdzPlik(t.path()), -1);
+}

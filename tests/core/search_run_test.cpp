@@ -1,0 +1,292 @@
+#include "search/search_run.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kwerda;
+using kwerda::test::TempDir;
+
+namespace {
+
+// Writes every call of the run as a line of text, so expectations read like the run.
+class Recorder : public SearchSink {
+public:
+    std::string log;
+    std::vector<std::string> records;
+    Wyniki list{CodePage::utf8()};
+    std::atomic<bool>* stopAfterFirstFolder = nullptr;
+
+    void onStatus(RunStatus s, std::string_view folder) override {
+        static const char* names[] = {"bad", "building", "started", "folder", "summary"};
+        log += std::string(names[static_cast<int>(s)]) + (folder.empty() ? "" : " " + std::string(folder)) + "\n";
+        if (s == RunStatus::Folder && stopAfterFirstFolder) stopAfterFirstFolder->store(true);
+    }
+    void onMax(int m) override { log += "max " + std::to_string(m) + "\n"; }
+    void onValue(int v) override { log += "value " + std::to_string(v) + "\n"; }
+    void onClear() override { log += "clear\n"; }
+    void onRecord(const TWynik& w) override {
+        list.append(w);
+        records.push_back(std::string(w.NazwaPliku) + "|" + std::to_string(w.NumerLinii) + "|" +
+                          std::to_string(w.Pozycja) + "|" + std::to_string(w.Dlugosc) + "|" + std::string(w.TekstPrzed) +
+                          "[" + std::string(w.TekstZnaleziony) + "]" + std::string(w.TekstPo));
+    }
+    void onSummary(const RunSummary& s) override {
+        log += "counts " + std::to_string(s.matches) + " " + std::to_string(s.files) + "\n";
+    }
+    void onEndSound() override { log += "sound\n"; }
+};
+
+RunOptions Opts(const std::string& dir, const std::string& expr) {
+    RunOptions o;
+    o.folders = dir;
+    o.mask = "*.*";
+    o.expression = expr;
+    return o;
+}
+
+} // namespace
+
+struct TextCase {
+    std::string bytes;
+    std::string text;
+};
+
+class SearchTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SearchTextTest, LinesEndInCrLf) {
+    std::string out;
+    BuildSearchText(GetParam().bytes, out);
+    EXPECT_EQ(out, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, SearchTextTest,
+    ::testing::Values(TextCase{"", ""}, TextCase{"a", "a\r\n"}, TextCase{"a\n", "a\r\n"},
+                      TextCase{"a\r\nb\r\n", "a\r\nb\r\n"}, TextCase{"a\rb", "a\r\nb\r\n"},
+                      TextCase{"a\n\rb", "a\r\n\r\nb\r\n"}, TextCase{"\n\n", "\r\n\r\n"},
+                      TextCase{std::string("ab\0cd", 5), "ab\r\n"}, TextCase{std::string("\0x", 2), ""},
+                      TextCase{"a\r\r\nb", "a\r\n\r\nb\r\n"}));
+
+TEST(Otoczenie, CountsCharactersAndStopsAtTheEdges) {
+    std::string t = "0123456789\r\n";
+    CodePage cp = CodePage::windows1250();
+    EXPECT_EQ(Otoczenie(t, 5, 1, -3, cp), "234");
+    EXPECT_EQ(Otoczenie(t, 5, 1, 3, cp), "678");
+    EXPECT_EQ(Otoczenie(t, 1, 1, -3, cp), "0");
+    EXPECT_EQ(Otoczenie(t, 0, 1, -3, cp), "");
+    EXPECT_EQ(Otoczenie(t, 8, 1, 20, cp), "9\r\n");
+    EXPECT_EQ(Otoczenie(t, 5, 1, 0, cp), "");
+    // UTF-8 counts characters, not bytes; an invalid byte is one character.
+    std::string u = "żółw\xff" "a\r\n";
+    EXPECT_EQ(Otoczenie(u, u.find('a'), 1, -2, CodePage::utf8()), "w\xff");
+    EXPECT_EQ(Otoczenie(u, 0, 2, 2, CodePage::utf8()), "ół");
+}
+
+TEST(LiniaPozycji, EveryPositionHasALineAndBreaksBelongToTheirLine) {
+    std::string t = "ab\r\n\r\nc\r\n";
+    // positions 1..9: a b CR LF | CR LF | c CR LF
+    int expected[] = {0, 0, 0, 0, 1, 1, 2, 2, 2};
+    for (int p = 1; p <= 9; ++p) EXPECT_EQ(LiniaPozycji(t, p), expected[p - 1]) << "position " << p;
+}
+
+TEST(ContextFromText, NumbersOrTwenty) {
+    EXPECT_EQ(ContextFromText("5"), 5);
+    EXPECT_EQ(ContextFromText(""), 20);
+    EXPECT_EQ(ContextFromText("x"), 20);
+    EXPECT_EQ(ContextFromText("0"), 0);
+    EXPECT_EQ(ContextFromText("-4"), 0);
+}
+
+TEST(RunSummary, SecondsText) {
+    EXPECT_EQ((RunSummary{0, 0, 999}.secondsText()), "< 1");
+    EXPECT_EQ((RunSummary{0, 0, 1000}.secondsText()), "1");
+    EXPECT_EQ((RunSummary{0, 0, 1999}.secondsText()), "1");
+}
+
+TEST(Run, ReportsStatusProgressRecordsAndSummaryInOrder) {
+    TempDir t;
+    t.write("d/a.txt", "one x\ntwo x\n");
+    t.write("d/sub/b.txt", "x");
+    t.write("d/sub/c.txt", "nothing");
+    Recorder r;
+    RunOptions o = Opts(t / "d", "x");
+    o.context = 3;
+    RunResult res = RunSearch(o, r);
+    EXPECT_EQ(res.outcome, RunOutcome::Finished);
+    std::string d = t / "d/";
+    EXPECT_EQ(r.log, "value 1\nclear\nbuilding\nmax 2\nstarted\nfolder " + d + "\nvalue 2\nfolder " + d +
+                         "sub/\nvalue 3\ncounts 3 2\nsummary\nsound\n");
+    EXPECT_EQ(r.records, (std::vector<std::string>{
+                             d + "a.txt|-1|0|0|[]", d + "a.txt|0|5|1|ne [x]\r\nt",
+                             d + "a.txt|1|12|1|wo [x]\r\n", d + "sub/b.txt|-1|0|0|[]",
+                             d + "sub/b.txt|0|1|1|[x]\r\n"}));
+}
+
+TEST(Run, BadOrEmptyExpressionEndsTheRunBeforeAnythingChanges) {
+    TempDir t;
+    for (auto [expr, regular] : {std::pair{"(", true}, {"", true}, {"", false}}) {
+        Recorder r;
+        RunOptions o = Opts(t.path(), expr);
+        o.expr.regular = regular;
+        EXPECT_EQ(RunSearch(o, r).outcome, RunOutcome::BadExpression) << expr;
+        EXPECT_EQ(r.log, "bad\n");
+    }
+}
+
+TEST(Run, EmptyWholeWordPlainTextRunsAndFindsNothing) {
+    TempDir t;
+    t.write("a", "word word");
+    Recorder r;
+    RunOptions o = Opts(t.path(), "");
+    o.expr.regular = false;
+    o.expr.wholeWords = true;
+    RunResult res = RunSearch(o, r);
+    EXPECT_EQ(res.outcome, RunOutcome::Finished);
+    EXPECT_EQ(res.summary.matches, 0u);
+    EXPECT_TRUE(r.records.empty());
+}
+
+TEST(Run, EdgeFilesAndMatches) {
+    TempDir t;
+    t.write("empty", "");
+    t.write("nulfirst", std::string("\0abc", 4));
+    t.write("nulmid", std::string("aaa\0aaa", 7));
+    t.write("three", "a\nb\nc");
+    Recorder r;
+    RunOptions o = Opts(t.path(), "aa|\\n");
+    o.context = 0;
+    RunSearch(o, r);
+    std::string d = t.path();
+    EXPECT_EQ(r.records, (std::vector<std::string>{
+                             d + "nulmid|-1|0|0|[]", d + "nulmid|0|1|2|[aa]", d + "nulmid|0|5|1|[\n]",
+                             d + "three|-1|0|0|[]", d + "three|0|3|1|[\n]", d + "three|1|6|1|[\n]",
+                             d + "three|2|9|1|[\n]"}));
+}
+
+TEST(Run, SkipBinaryLeavesOutFilesThatFailTheTextTest) {
+    TempDir t;
+    t.write("bin", "x\x01");
+    t.write("txt", "x");
+    for (bool skip : {false, true}) {
+        Recorder r;
+        RunOptions o = Opts(t.path(), "x");
+        o.skipBinary = skip;
+        EXPECT_EQ(RunSearch(o, r).summary.files, skip ? 1u : 2u);
+    }
+}
+
+TEST(Run, FolderNamedTwiceIsSearchedTwiceAndEmptyFieldSearchesNothing) {
+    TempDir t;
+    t.write("a", "x");
+    Recorder twice;
+    EXPECT_EQ(RunSearch(Opts(t.path() + ";" + t.path(), "x"), twice).summary.matches, 2u);
+    Recorder none;
+    RunResult res = RunSearch(Opts("", "x"), none);
+    EXPECT_EQ(res.summary.matches, 0u);
+    EXPECT_NE(none.log.find("max 0\n"), std::string::npos);
+}
+
+TEST(Run, StopEndsTheRunAfterTheCurrentFolder) {
+    TempDir t;
+    t.write("1/a", "x");
+    t.write("2/a", "x");
+    t.write("3/a", "x");
+    std::atomic<bool> stop{false};
+    Recorder r;
+    r.stopAfterFirstFolder = &stop;
+    RunResult res = RunSearch(Opts(t / "1;" + t / "2;" + t / "3", "x"), r, &stop);
+    EXPECT_EQ(res.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(res.summary.matches, 1u);
+    EXPECT_NE(r.log.find("summary\nsound\n"), std::string::npos);
+}
+
+TEST(Run, ReplacingRewritesOnlyFilesWithMatchesWithCrLfAndListsBothTexts) {
+    TempDir t;
+    std::string hit = t.write("hit.txt", "ax\nb");
+    std::string miss = t.write("miss.txt", "a\nb");
+    chmod(hit.c_str(), 0640);
+    struct stat before{};
+    stat(miss.c_str(), &before);
+    Recorder r;
+    RunOptions o = Opts(t.path(), "(x)");
+    o.replace = true;
+    o.replacement = "<$1y>";
+    o.context = 1;
+    RunSearch(o, r);
+    EXPECT_EQ(TempDir::read(hit), "a<xy>\r\nb\r\n");
+    EXPECT_EQ(TempDir::read(miss), "a\nb");
+    struct stat after{};
+    stat(miss.c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    stat(hit.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(r.records[1], hit + "|0|2|1|a[x | <xy>]\r");
+}
+
+TEST(Run, AFileWithANulIsNeverRewrittenAndListedWithoutReplacement) {
+    TempDir t;
+    std::string bytes("x\0tail x", 8);
+    std::string p = t.write("nul", bytes);
+    Recorder r;
+    RunOptions o = Opts(t.path(), "x");
+    o.replace = true;
+    o.replacement = "y";
+    o.context = 0;
+    RunSearch(o, r);
+    EXPECT_EQ(TempDir::read(p), bytes);
+    EXPECT_EQ(r.records[1], p + "|0|1|1|[x]");
+}
+
+TEST(Run, ALinkIsReplacedThroughAndStaysALink) {
+    TempDir t;
+    std::string target = t.write("real/f", "x");
+    t.mkdir("links");
+    ASSERT_EQ(symlink(target.c_str(), (t / "links/f").c_str()), 0);
+    Recorder r;
+    RunOptions o = Opts(t / "links", "x");
+    o.replace = true;
+    o.replacement = "y";
+    RunSearch(o, r);
+    EXPECT_EQ(TempDir::read(target), "y\r\n");
+    struct stat st{};
+    ASSERT_EQ(lstat((t / "links/f").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(Run, AFileThatCannotBeWrittenEndsTheRunKeepingTheRecordsSoFar) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file; the failure needs an ordinary user";
+    TempDir t;
+    std::string a = t.write("a", "x");
+    std::string b = t.write("b", "x");
+    std::string c = t.write("c", "x");
+    chmod(b.c_str(), 0444);
+    Recorder r;
+    RunOptions o = Opts(t.path(), "x");
+    o.replace = true;
+    o.replacement = "y";
+    RunResult res = RunSearch(o, r);
+    EXPECT_EQ(res.outcome, RunOutcome::WriteFailed);
+    EXPECT_NE(res.error.find("Permission denied"), std::string::npos);
+    EXPECT_EQ(TempDir::read(a), "y\r\n");
+    EXPECT_EQ(TempDir::read(b), "x");
+    EXPECT_EQ(TempDir::read(c), "x");
+    EXPECT_EQ(r.records.size(), 4u);
+    EXPECT_EQ(r.log.find("summary"), std::string::npos);
+    EXPECT_EQ(r.log.find("sound"), std::string::npos);
+}
+
+TEST(Run, Windows1250ContextAndCaselessPolish) {
+    TempDir t;
+    t.write("f", "x \xa5 y\r\n"); // "x Ą y" in windows-1250
+    Recorder r;
+    RunOptions o = Opts(t.path(), "\xb9"); // "ą"
+    o.expr.caseSensitive = false;
+    o.context = 2;
+    o.codePage = CodePage::windows1250();
+    RunSearch(o, r);
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.records[1], t.path() + "f|0|3|1|x [\xa5] y");
+}
