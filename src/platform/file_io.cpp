@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -65,8 +66,19 @@ mode_t ProcessUmask() {
 
 } // namespace
 
-int ReadWholeFile(const std::string& path, std::string& out) {
-    out.clear();
+char* FileBuffer::reserve(size_t n) {
+    if (n > capacity_) {
+        size_t cap = std::max(n, capacity_ * 2);
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = cap;
+    }
+    return data_.get();
+}
+
+int ReadWholeFile(const std::string& path, FileBuffer& buf) {
+    buf.setSize(0);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat st{};
@@ -80,25 +92,33 @@ int ReadWholeFile(const std::string& path, std::string& out) {
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     // The size is a hint: a file that grows or shrinks while read is read to its end.
-    size_t cap = static_cast<size_t>(st.st_size) + 1;
-    out.resize(cap);
+    size_t want = static_cast<size_t>(st.st_size) + 1;
     size_t got = 0;
     for (;;) {
-        if (got == out.size()) out.resize(out.size() * 2);
-        ssize_t n = read(fd, out.data() + got, out.size() - got);
+        char* p = buf.reserve(std::max(want, got + 1));
+        ssize_t n = read(fd, p + got, std::max(want, got + 1) - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
             close(fd);
-            out.clear();
+            buf.setSize(0);
             return err;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
+        buf.setSize(got);
+        if (got == want) want *= 2;
     }
     close(fd);
-    out.resize(got);
+    buf.setSize(got);
     return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& out) {
+    FileBuffer buf;
+    int err = ReadWholeFile(path, buf);
+    out.assign(buf.view());
+    return err;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

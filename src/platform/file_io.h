@@ -1,9 +1,29 @@
 #pragma once
 // Whole-file reading and safe rewriting.
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kwerda {
+
+// A reusable read buffer: grows as needed and is never cleared byte by byte, so reading
+// many files costs no more than the reading.
+class FileBuffer {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    size_t size() const { return size_; }
+    // Room for at least n bytes; the content is kept up to size().
+    char* reserve(size_t n);
+    void setSize(size_t n) { size_ = n; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// Reads the whole file into buf. Returns 0, or the errno of the failure (a folder gives
+// EISDIR; anything but a regular file gives EINVAL).
+int ReadWholeFile(const std::string& path, FileBuffer& buf);
 
 // Reads the whole file into out (reusing its capacity). Returns 0, or the errno of the
 // failure (a folder gives EISDIR; anything but a regular file gives EINVAL).

@@ -409,6 +409,19 @@ bool PerlRegEx::Match() { return d->search(0); }
 
 bool PerlRegEx::MatchAgain() { return d->search(d->next); }
 
+bool PerlRegEx::MatchesIn(std::string_view text)
+{
+    if (!d->code) d->compile();
+    d->forgetMatch();
+    d->next = d->subject.size();
+    if (text.empty()) return false;
+    const auto s = reinterpret_cast<PCRE2_SPTR>(text.data());
+    const int rc = d->jit ? pcre2_jit_match(d->code, s, text.size(), 0, PCRE2_NOTEMPTY, d->matchData, d->matchContext)
+                          : pcre2_match(d->code, s, text.size(), 0, PCRE2_NOTEMPTY, d->matchData, nullptr);
+    if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) throw RegexError(RegexError::Limit, pcreMessage(rc));
+    return rc >= 0;
+}
+
 std::string PerlRegEx::MatchedExpression() const { return std::string(MatchedExpressionView()); }
 
 std::string_view PerlRegEx::MatchedExpressionView() const

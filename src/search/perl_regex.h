@@ -70,6 +70,9 @@ public:
     // Searches on from the end of the previous match (after Replace: after the
     // inserted text).
     bool MatchAgain();
+    // True when text holds a match, by the same rules as Match. The subject stays, but
+    // the current match is forgotten.
+    bool MatchesIn(std::string_view text);
 
     std::string MatchedExpression() const;
     std::string_view MatchedExpressionView() const;

@@ -98,17 +98,20 @@ public:
 
     // Searches one file, reports its records, rewrites it when replacing.
     void SzukajWPliku(const std::string& path) {
-        if (int err = ReadWholeFile(path, raw_)) {
+        if (int err = ReadWholeFile(path, file_)) {
             sink_.onSkipped(path, err);
             return;
         }
-        if (o_.skipBinary && IsBinaryContent(raw_)) return;
+        std::string_view bytes = file_.view();
+        if (o_.skipBinary && IsBinaryContent(bytes)) return;
         // The search text ends at the first NUL; writing it back would lose the rest of
         // the file, so such a file is searched but never rewritten.
-        bool hasNul = std::memchr(raw_.data(), 0, raw_.size()) != nullptr;
-        bool replacing = o_.replace && !hasNul;
-        BuildSearchText(raw_, text_);
-        if (text_.empty()) return;
+        const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+        bool replacing = o_.replace && !nul;
+        if (nul) bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
+        if (bytes.empty()) return;
+        if (lineBreakBlind_ && !regex_.MatchesIn(bytes)) return;
+        BuildSearchText(bytes, text_);
         regex_.setSubject(std::move(text_));
         const std::string& subject = regex_.subject();
         if (!regex_.Match()) {
@@ -145,6 +148,14 @@ public:
     size_t files = 0, matches = 0;
 
 private:
+    // Plain text without line breaks matches the same places in the raw bytes as in
+    // the search text (which differs only in its line breaks, and CR and LF are alike
+    // to a word boundary), so a file without a match there is passed over without
+    // building its search text: most files of a big tree.
+    static bool LineBreakBlind(const RunOptions& o) {
+        return !o.expr.regular && o.expression.find_first_of("\r\n") == std::string::npos;
+    }
+
     void DodajWynik(const std::string& path, std::string_view przed, std::string_view znaleziony,
                     std::string_view po, int32_t line, int32_t pos, int32_t len) {
         if (path != ostatniPlik_) {
@@ -170,6 +181,8 @@ private:
     const RunOptions& o_;
     SearchSink& sink_;
     PerlRegEx regex_;
+    const bool lineBreakBlind_ = LineBreakBlind(o_);
+    FileBuffer file_;
     std::string raw_, text_, found_, ostatniPlik_;
 };
 
