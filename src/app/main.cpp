@@ -1,0 +1,42 @@
+// kwerda: the window. Options: --home DIR (the program folder: configuration,
+// histories, languages), --screenshots DIR (save a picture of each page and exit).
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/screenshots.h"
+#include "platform/program_folder.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    kwerda::KwerdaApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Kwerda: search and replace in many files."));
+    parser.addHelpOption();
+    const QCommandLineOption home(QStringLiteral("home"),
+                                  QStringLiteral("Use DIR as the program folder."), QStringLiteral("DIR"));
+    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
+                                         QStringLiteral("Save a picture of each page to DIR and exit."),
+                                         QStringLiteral("DIR"));
+    parser.addOption(home);
+    parser.addOption(screenshots);
+    parser.process(app);
+
+    if (parser.isSet(home))
+        kwerda::SetProgramFolder(QDir(parser.value(home)).absolutePath().toStdString());
+    const QString folder = QString::fromStdString(kwerda::ProgramFolder());
+
+    kwerda::TGlowna window(folder);
+    if (parser.isSet(screenshots)) {
+        QString error;
+        if (!kwerda::SaveScreenshots(window, parser.value(screenshots), &error)) {
+            std::fprintf(stderr, "kwerda: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    window.show();
+    return app.exec();
+}

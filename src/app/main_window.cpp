@@ -1,0 +1,177 @@
+#include "app/main_window.h"
+
+#include "ui/app_icon.h"
+#include "ui/dialogs.h"
+#include "ui/help_page.h"
+#include "ui/options_page.h"
+#include "ui/page_parts.h"
+#include "ui/search_page.h"
+#include "ui/single_file_page.h"
+#include "ui/sound.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kwerda {
+
+namespace {
+
+QToolButton* pageButton(const char* name, const QString& caption, int tag) {
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumSize(115, 22);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    b->setProperty("Tag", tag);
+    return b;
+}
+
+QString replaced(const std::string& text, const char* by) {
+    QString s = QString::fromStdString(text);
+    s.replace(QLatin1Char('#'), QString::fromLatin1(by));
+    return s;
+}
+
+} // namespace
+
+TGlowna::TGlowna(const QString& programFolder, Dialogs* dialogs, SoundPlayer* sound,
+                 QWidget* parent)
+    : QWidget(parent), programFolder_(programFolder) {
+    setObjectName(QStringLiteral("Glowna"));
+    setWindowTitle(QStringLiteral("Kwerda"));
+    setWindowIcon(kwerdaIcon());
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    if (!programFolder_.isEmpty() && !programFolder_.endsWith(QLatin1Char('/')))
+        programFolder_ += QLatin1Char('/');
+
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<QtDialogs>();
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+    if (!sound) {
+        ownSound_ = std::make_unique<DesktopSoundPlayer>();
+        sound = ownSound_.get();
+    }
+    sound_ = sound;
+
+    // Header: four flat page buttons of one group, exactly one down.
+    Zakladki = new QFrame;
+    Zakladki->setObjectName(QStringLiteral("Zakladki"));
+    Zakladki->setFixedHeight(39);
+    Zakladki->setFrameShape(QFrame::StyledPanel);
+    Zakladki->setFrameShadow(QFrame::Raised);
+    ZSzukajWPlikach = pageButton("ZSzukajWPlikach", QStringLiteral("Szukaj w plikach"), 0);
+    ZPrzeszukajPlik = pageButton("ZPrzeszukajPlik", QStringLiteral("Przeszukaj plik"), 1);
+    ZOpcje = pageButton("ZOpcje", QStringLiteral("Konfiguracja"), 2);
+    ZPomoc = pageButton("ZPomoc", QStringLiteral("Pomoc"), 3);
+    pageButtons_ = new QButtonGroup(this);
+    pageButtons_->setExclusive(true);
+    auto* header = new QHBoxLayout(Zakladki);
+    header->setContentsMargins(8, 7, 8, 7);
+    header->setSpacing(4);
+    const QToolButton* buttons[] = {ZSzukajWPlikach, ZPrzeszukajPlik, ZOpcje, ZPomoc};
+    const char* lines[] = {"Linia1", "Linia2", "Linia3"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = const_cast<QToolButton*>(buttons[i]);
+        pageButtons_->addButton(b, i);
+        header->addWidget(b);
+        if (i < 3)
+            header->addWidget(parts::verticalLine(lines[i]));
+    }
+    header->addStretch(1);
+    connect(pageButtons_, &QButtonGroup::idClicked, this, &TGlowna::ZSzukajWPlikachClick);
+
+    // The pages.
+    Strony = new QStackedWidget;
+    Strony->setObjectName(QStringLiteral("Strony"));
+    SzukajWPlikach = new SearchPage;
+    PrzeszukajPlik = new SingleFilePage;
+    Opcje = new OptionsPage;
+    Opcje->setDialogs(dialogs_);
+    Pomoc = new HelpPage;
+    Strony->addWidget(SzukajWPlikach);
+    Strony->addWidget(PrzeszukajPlik);
+    Strony->addWidget(Opcje);
+    Strony->addWidget(Pomoc);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(Zakladki);
+    layout->addWidget(Strony, 1);
+
+    connect(Pomoc->SpisTresci, &QPushButton::clicked, this, &TGlowna::SpisTresciClick);
+    connect(Pomoc->Indeks, &QPushButton::clicked, this, &TGlowna::IndeksClick);
+    connect(Pomoc->Poradnik, &QPushButton::clicked, this, &TGlowna::PoradnikClick);
+
+    helpHook_ = [this](const QString& file, HelpViewer::Page page) {
+        HelpViewer::open(file, page, this);
+    };
+
+    showMessageTexts();
+    ZSzukajWPlikachClick(PageSzukajWPlikach);
+    resize(MinimumWidth, MinimumHeight);
+}
+
+TGlowna::~TGlowna() = default;
+
+void TGlowna::ZSzukajWPlikachClick(int tag) {
+    if (tag < 0 || tag >= Strony->count())
+        return;
+    Strony->setCurrentIndex(tag);
+    if (QAbstractButton* b = pageButtons_->button(tag))
+        b->setChecked(true);
+}
+
+int TGlowna::currentPage() const {
+    return Strony->currentIndex();
+}
+
+void TGlowna::showMessageTexts() {
+    const QString caption = replaced(messages_.JMSzukaneWyrazenie, "\n");
+    findChild<QLabel*>(QStringLiteral("LWyrazenie1"))->setText(caption);
+    findChild<QLabel*>(QStringLiteral("LWyrazenie2"))->setText(caption);
+    Pomoc->SkroconaPomoc->setPlainText(replaced(messages_.JMLicencja, "\n\n"));
+}
+
+QString TGlowna::helpFilePath() const {
+    const QString name = QString::fromStdString(messages_.JPlikPomocy);
+    if (QDir::isAbsolutePath(name))
+        return name;
+    return programFolder_ + name;
+}
+
+void TGlowna::setHelpHook(HelpHook hook) {
+    helpHook_ = std::move(hook);
+}
+
+void TGlowna::openHelp(HelpViewer::Page page) {
+    if (helpHook_)
+        helpHook_(helpFilePath(), page);
+}
+
+void TGlowna::SpisTresciClick() {
+    openHelp(HelpViewer::Contents);
+}
+
+void TGlowna::IndeksClick() {
+    openHelp(HelpViewer::Index);
+}
+
+void TGlowna::PoradnikClick() {
+    openHelp(HelpViewer::Guide);
+}
+
+} // namespace kwerda

@@ -1,0 +1,92 @@
+#pragma once
+// The main window "Glowna": a header of four page buttons over the page stack
+// `Strony` (search in files, single file, options, help). It owns the pages, the
+// message texts, the dialogs and the sound player that the pages' commands use.
+#include "lang/messages.h"
+#include "ui/help_viewer.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QFrame;
+class QStackedWidget;
+class QToolButton;
+
+namespace kwerda {
+
+class Dialogs;
+class HelpPage;
+class OptionsPage;
+class SearchPage;
+class SingleFilePage;
+class SoundPlayer;
+
+class TGlowna : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MinimumWidth = 600;
+    static constexpr int MinimumHeight = 420;
+
+    enum PageIndex { PageSzukajWPlikach = 0, PagePrzeszukajPlik = 1, PageOpcje = 2, PagePomoc = 3 };
+
+    // programFolder: where the configuration, history, language and help files live
+    // (ends in '/'). dialogs and sound: replacements for the desktop's (tests); the
+    // window keeps using them but does not own them. Without them it makes its own.
+    explicit TGlowna(const QString& programFolder, Dialogs* dialogs = nullptr,
+                     SoundPlayer* sound = nullptr, QWidget* parent = nullptr);
+    ~TGlowna() override;
+
+    const QString& programFolder() const { return programFolder_; }
+    Messages& messages() { return messages_; }
+    Dialogs& dialogs() { return *dialogs_; }
+    SoundPlayer& sound() { return *sound_; }
+
+    // The shared handler of the four header buttons: shows page `tag` (0 to 3) and
+    // puts its button down.
+    void ZSzukajWPlikachClick(int tag);
+    int currentPage() const;
+
+    // Puts the message texts into the controls built from them: the two expression
+    // labels (JMSzukaneWyrazenie, "#" a line break) and the usage terms (JMLicencja,
+    // "#" a paragraph break). Run at start and after every language read.
+    void showMessageTexts();
+
+    // The help file: the program folder + JPlikPomocy (a path of its own when the
+    // message names one).
+    QString helpFilePath() const;
+    // Opens the help window; tests replace it. The default shows HelpViewer.
+    using HelpHook = std::function<void(const QString& helpFile, HelpViewer::Page page)>;
+    void setHelpHook(HelpHook hook);
+    void SpisTresciClick();
+    void IndeksClick();
+    void PoradnikClick();
+
+    // The pages and the frame's controls under their names.
+    QFrame* Zakladki;
+    QToolButton* ZSzukajWPlikach;
+    QToolButton* ZPrzeszukajPlik;
+    QToolButton* ZOpcje;
+    QToolButton* ZPomoc;
+    QStackedWidget* Strony;
+    SearchPage* SzukajWPlikach;
+    SingleFilePage* PrzeszukajPlik;
+    OptionsPage* Opcje;
+    HelpPage* Pomoc;
+
+private:
+    void openHelp(HelpViewer::Page page);
+
+    QString programFolder_;
+    Messages messages_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_;
+    std::unique_ptr<SoundPlayer> ownSound_;
+    SoundPlayer* sound_;
+    HelpHook helpHook_;
+    QButtonGroup* pageButtons_;
+};
+
+} // namespace kwerda

@@ -1,0 +1,88 @@
+#include "ui/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace kwerda {
+
+QString suffixOfFilter(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\(\\s*\\*\\.([^\\s;*?.)]+)[\\s;)]"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+namespace {
+
+std::optional<FileDialogAnswer> runFileDialog(QWidget* parent, const FileDialogRequest& r) {
+    QFileDialog dialog(parent, r.title);
+    const bool save = r.mode == FileDialogRequest::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+    if (!r.filters.isEmpty()) {
+        dialog.setNameFilters(r.filters);
+        const int index = qBound(0, r.filterIndex, int(r.filters.size()) - 1);
+        dialog.selectNameFilter(r.filters[index]);
+    }
+    QString suffix = r.defaultSuffix;
+    if (r.suffixFollowsFilter && !r.filters.isEmpty())
+        suffix = suffixOfFilter(dialog.selectedNameFilter());
+    dialog.setDefaultSuffix(suffix);
+    if (r.suffixFollowsFilter) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString& f) { dialog.setDefaultSuffix(suffixOfFilter(f)); });
+    }
+    if (!r.initialPath.isEmpty()) {
+        const QFileInfo info(r.initialPath);
+        if (info.isDir())
+            dialog.setDirectory(r.initialPath);
+        else
+            dialog.selectFile(r.initialPath);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    FileDialogAnswer answer;
+    answer.path = dialog.selectedFiles().constFirst();
+    answer.filterIndex = std::max<qsizetype>(0, r.filters.indexOf(dialog.selectedNameFilter()));
+    return answer;
+}
+
+} // namespace
+
+std::optional<FileDialogAnswer> QtDialogs::getOpenFileName(QWidget* parent,
+                                                           const FileDialogRequest& request) {
+    FileDialogRequest r = request;
+    r.mode = FileDialogRequest::Open;
+    return runFileDialog(parent, r);
+}
+
+std::optional<FileDialogAnswer> QtDialogs::getSaveFileName(QWidget* parent,
+                                                           const FileDialogRequest& request) {
+    FileDialogRequest r = request;
+    r.mode = FileDialogRequest::Save;
+    return runFileDialog(parent, r);
+}
+
+std::optional<QColor> QtDialogs::getColor(QWidget* parent, const QColor& initial) {
+    QColorDialog dialog(initial, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedColor();
+}
+
+QString QtDialogs::getExistingDirectory(QWidget* parent, const QString& title,
+                                        const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(parent, title, startFolder);
+}
+
+void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+} // namespace kwerda

@@ -1,0 +1,64 @@
+#pragma once
+// Dialogs answered by the test: each call takes the next prepared answer (cancel when
+// none is left) and records what the window asked.
+#include "ui/dialogs.h"
+
+#include <QList>
+#include <deque>
+
+namespace kwerda::test {
+
+class FakeDialogs : public Dialogs {
+public:
+    std::deque<std::optional<FileDialogAnswer>> fileAnswers;
+    std::deque<std::optional<QColor>> colourAnswers;
+    std::deque<QString> folderAnswers;
+
+    QList<FileDialogRequest> fileRequests;
+    QList<QColor> colourRequests;
+    QStringList messages;
+
+    std::optional<FileDialogAnswer> getOpenFileName(QWidget*, const FileDialogRequest& r) override {
+        FileDialogRequest copy = r;
+        copy.mode = FileDialogRequest::Open;
+        return nextFile(copy);
+    }
+    std::optional<FileDialogAnswer> getSaveFileName(QWidget*, const FileDialogRequest& r) override {
+        FileDialogRequest copy = r;
+        copy.mode = FileDialogRequest::Save;
+        return nextFile(copy);
+    }
+    std::optional<QColor> getColor(QWidget*, const QColor& initial) override {
+        colourRequests << initial;
+        if (colourAnswers.empty())
+            return std::nullopt;
+        auto a = colourAnswers.front();
+        colourAnswers.pop_front();
+        return a;
+    }
+    QString getExistingDirectory(QWidget*, const QString&, const QString&) override {
+        if (folderAnswers.empty())
+            return QString();
+        QString a = folderAnswers.front();
+        folderAnswers.pop_front();
+        return a;
+    }
+    void information(QWidget*, const QString& title, const QString& text) override {
+        messages << title + QStringLiteral(": ") + text;
+    }
+    void error(QWidget*, const QString& title, const QString& text) override {
+        messages << title + QStringLiteral(": ") + text;
+    }
+
+private:
+    std::optional<FileDialogAnswer> nextFile(const FileDialogRequest& r) {
+        fileRequests << r;
+        if (fileAnswers.empty())
+            return std::nullopt;
+        auto a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    }
+};
+
+} // namespace kwerda::test
