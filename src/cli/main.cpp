@@ -44,6 +44,8 @@ const char* kUsage =
     "      --out FILE          write the export there instead of standard output\n"
     "      --separator S  --open S  --close S    export strings (defaults \", \", \"[\", \"]\")\n"
     "  -q, --quiet             no export output\n"
+    "  -j, --threads N         threads searching files (default: one per processor; a replacing\n"
+    "                          run uses one); the output is the same whatever the number\n"
     "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME] RESULTS.kws\n"
     "\n"
     "Exit status: 0 something was found, 1 nothing was found, 2 an error.\n";
@@ -82,7 +84,7 @@ const OptionSpec kSearchOptions[] = {
     {"skip-binary", 0, false},  {"replace", 'r', true},    {"context", 'C', true},
     {"encoding", 0, true},      {"save-results", 'o', true}, {"format", 'f', true},
     {"out", 0, true},           {"separator", 0, true},    {"open", 0, true},
-    {"close", 0, true},         {"quiet", 'q', false},
+    {"close", 0, true},         {"quiet", 'q', false},     {"threads", 'j', true},
 };
 
 const OptionSpec kExportOptions[] = {
@@ -289,6 +291,11 @@ int Search(int argc, char** argv, Console& console) {
         o.replacement = Typed(*r, console, o.codePage);
     }
     if (auto c = Value(a, "context")) o.context = ContextFromText(*c);
+    if (auto j = Value(a, "threads")) {
+        int n = ContextFromText(*j);
+        if (n < 1 || *j != std::to_string(n)) throw UsageError("--threads takes a whole number from 1 up");
+        o.threads = n;
+    }
 
     ExportFormat format = PickFormat(a);
     ExportOptions eo = MakeExportOptions(a, console, o.codePage);

@@ -8,8 +8,13 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace kwerda {
 
@@ -88,35 +93,39 @@ namespace {
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
 
-// The state of one run: the compiled expression, the reused buffers and the last file
-// that received a record.
-class Run {
+// Searches files one at a time with its own expression object and buffers. Each thread
+// of a run has one.
+class FileSearcher {
 public:
-    Run(const RunOptions& o, SearchSink& sink) : o_(o), sink_(sink), regex_(o.codePage) {}
+    explicit FileSearcher(const RunOptions& o) : o_(o), regex_(o.codePage) {
+        regex_.setOptions(RegexOptionsFor(o.expr));
+        regex_.setRegEx(PatternFromOptions(o.expression, o.expr));
+        if (o.replace) regex_.setReplacement(o.replacement);
+    }
 
     PerlRegEx& regex() { return regex_; }
 
-    // Searches one file, reports its records, rewrites it when replacing.
-    void SzukajWPliku(const std::string& path) {
-        if (int err = ReadWholeFile(path, file_)) {
-            sink_.onSkipped(path, err);
-            return;
-        }
+    // Searches one file and calls onMatch(przed, znaleziony, po, line, pos, len) for each
+    // match in order; rewrites the file when replacing. Returns 0, or the errno when the
+    // file cannot be read. A failed rewrite throws.
+    template <class OnMatch>
+    int SzukajWPliku(const std::string& path, OnMatch&& onMatch) {
+        if (int err = ReadWholeFile(path, file_)) return err;
         std::string_view bytes = file_.view();
-        if (o_.skipBinary && IsBinaryContent(bytes)) return;
+        if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
         // The search text ends at the first NUL; writing it back would lose the rest of
         // the file, so such a file is searched but never rewritten.
         const void* nul = std::memchr(bytes.data(), 0, bytes.size());
         bool replacing = o_.replace && !nul;
         if (nul) bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
-        if (bytes.empty()) return;
-        if (lineBreakBlind_ && !regex_.MatchesIn(bytes)) return;
+        if (bytes.empty()) return 0;
+        if (lineBreakBlind_ && !regex_.MatchesIn(bytes)) return 0;
         BuildSearchText(bytes, text_);
         regex_.setSubject(std::move(text_));
         const std::string& subject = regex_.subject();
         if (!regex_.Match()) {
             text_ = regex_.takeSubject();
-            return;
+            return 0;
         }
         size_t lineFrom = 0;
         int32_t line = 0;
@@ -131,9 +140,9 @@ public:
             // Lines are counted forward from the previous match, never from the start.
             line += static_cast<int32_t>(std::count(subject.begin() + lineFrom, subject.begin() + start, '\n'));
             lineFrom = start;
-            DodajWynik(path, Otoczenie(subject, start, len, -o_.context, o_.codePage), found,
-                       Otoczenie(subject, start, len, o_.context, o_.codePage), line,
-                       Clamp32(static_cast<int64_t>(start) + 1), Clamp32(static_cast<int64_t>(len)));
+            onMatch(Otoczenie(subject, start, len, -o_.context, o_.codePage), found,
+                    Otoczenie(subject, start, len, o_.context, o_.codePage), line,
+                    Clamp32(static_cast<int64_t>(start) + 1), Clamp32(static_cast<int64_t>(len)));
         } while (regex_.MatchAgain());
         if (replacing) {
             regex_.ReplaceAll();
@@ -143,9 +152,8 @@ public:
         } else {
             text_ = regex_.takeSubject();
         }
+        return 0;
     }
-
-    size_t files = 0, matches = 0;
 
 private:
     // Plain text without line breaks matches the same places in the raw bytes as in
@@ -155,6 +163,19 @@ private:
     static bool LineBreakBlind(const RunOptions& o) {
         return !o.expr.regular && o.expression.find_first_of("\r\n") == std::string::npos;
     }
+
+    const RunOptions& o_;
+    PerlRegEx regex_;
+    const bool lineBreakBlind_ = LineBreakBlind(o_);
+    FileBuffer file_;
+    std::string raw_, text_, found_;
+};
+
+// Hands records to the sink in list order: a file-header record before the first match
+// of a file that differs from the last file recorded.
+class Recorder {
+public:
+    explicit Recorder(SearchSink& sink) : sink_(sink) {}
 
     void DodajWynik(const std::string& path, std::string_view przed, std::string_view znaleziony,
                     std::string_view po, int32_t line, int32_t pos, int32_t len) {
@@ -178,22 +199,189 @@ private:
         ++matches;
     }
 
-    const RunOptions& o_;
+    size_t files = 0, matches = 0;
+
+private:
     SearchSink& sink_;
-    PerlRegEx regex_;
-    const bool lineBreakBlind_ = LineBreakBlind(o_);
-    FileBuffer file_;
-    std::string raw_, text_, found_, ostatniPlik_;
+    std::string ostatniPlik_;
+};
+
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink,
+                       Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop, int& value) {
+    for (const std::string& folder : folders) {
+        sink.onStatus(RunStatus::Folder, folder);
+        int listErr = 0;
+        for (const std::string& name : ListFiles(folder, o.mask, &listErr)) {
+            std::string path = folder + name;
+            int err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
+                                                     int32_t len) { rec.DodajWynik(path, przed, zn, po, line, pos, len); });
+            if (err) sink.onSkipped(path, err);
+        }
+        if (listErr) sink.onSkipped(folder, listErr);
+        sink.onValue(++value);
+        if (Stopped(stop)) return true;
+    }
+    return false;
+}
+
+// Several threads search files ahead while this one hands their records to the sink in
+// exactly the order a single thread would, folder by folder; Stop is still honoured
+// after the folder being reported, and the work queued beyond it is dropped.
+class ParallelFolders {
+public:
+    struct Job {
+        enum Kind { FolderStart, File, FolderEnd } kind = File;
+        std::string path;
+        int error = 0;
+        bool done = false;
+        // The file's matches: texts one after the other in pool.
+        struct Match {
+            uint32_t przed, zn, po;
+            int32_t line, pos, len;
+        };
+        std::string pool;
+        std::vector<Match> matches;
+    };
+
+    static bool Run(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
+                    FileSearcher& searcher, const std::atomic<bool>* stop, int& value, unsigned threads) {
+        ParallelFolders p(o);
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
+        bool stopped = false;
+        try {
+            stopped = p.report(folders, sink, rec, stop, value);
+        } catch (...) {
+            p.finish();
+            for (auto& t : workers) t.join();
+            throw;
+        }
+        p.finish();
+        for (auto& t : workers) t.join();
+        return stopped;
+    }
+
+private:
+    explicit ParallelFolders(const RunOptions& o) : o_(o) {}
+
+    static std::unique_ptr<Job> MakeJob(Job::Kind kind, std::string path, int error = 0) {
+        auto job = std::make_unique<Job>();
+        job->kind = kind;
+        job->path = std::move(path);
+        job->error = error;
+        return job;
+    }
+
+    void work() {
+        FileSearcher searcher(o_);
+        searcher.regex().Study();
+        std::unique_lock lock(m_);
+        for (;;) {
+            // Folder marks are the reporter's alone (it may already have freed them).
+            cv_.wait(lock, [&] {
+                while (next_ < jobs_.size() && (!jobs_[next_] || jobs_[next_]->kind != Job::File)) ++next_;
+                return finished_ || next_ < jobs_.size();
+            });
+            if (next_ >= jobs_.size()) return;
+            Job* job = jobs_[next_++].get();
+            lock.unlock();
+            {
+                try {
+                    job->error = searcher.SzukajWPliku(job->path, [job](auto przed, auto zn, auto po, int32_t line,
+                                                                        int32_t pos, int32_t len) {
+                        job->pool.append(przed).append(zn).append(po);
+                        job->matches.push_back({static_cast<uint32_t>(przed.size()), static_cast<uint32_t>(zn.size()),
+                                                static_cast<uint32_t>(po.size()), line, pos, len});
+                    });
+                } catch (const std::exception&) {
+                    job->error = EIO;
+                }
+            }
+            lock.lock();
+            job->done = true;
+            doneCv_.notify_one();
+        }
+    }
+
+    void finish() {
+        std::lock_guard lock(m_);
+        finished_ = true;
+        next_ = jobs_.size(); // drop what nobody has started
+        cv_.notify_all();
+    }
+
+    // Lists folders ahead of the workers, at most kAhead files in flight.
+    bool report(const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
+                const std::atomic<bool>* stop, int& value) {
+        constexpr size_t kAhead = 256;
+        size_t nextFolder = 0;
+        for (;;) {
+            while (nextFolder < folders.size() && inFlight() < kAhead) {
+                const std::string& folder = folders[nextFolder++];
+                int listErr = 0;
+                std::vector<std::unique_ptr<Job>> batch;
+                batch.push_back(MakeJob(Job::FolderStart, folder));
+                for (const std::string& name : ListFiles(folder, o_.mask, &listErr))
+                    batch.push_back(MakeJob(Job::File, folder + name));
+                batch.push_back(MakeJob(Job::FolderEnd, folder, listErr));
+                std::lock_guard lock(m_);
+                for (auto& j : batch) jobs_.push_back(std::move(j));
+                cv_.notify_all();
+            }
+            std::unique_lock lock(m_);
+            if (reported_ == jobs_.size()) return false;
+            Job* job = jobs_[reported_].get();
+            if (job->kind == Job::File) doneCv_.wait(lock, [&] { return job->done; });
+            lock.unlock();
+            switch (job->kind) {
+            case Job::FolderStart:
+                sink.onStatus(RunStatus::Folder, job->path);
+                break;
+            case Job::File: {
+                std::string_view pool(job->pool);
+                size_t at = 0;
+                for (const Job::Match& m : job->matches) {
+                    rec.DodajWynik(job->path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
+                                   pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
+                    at += m.przed + m.zn + m.po;
+                }
+                if (job->error) sink.onSkipped(job->path, job->error);
+                break;
+            }
+            case Job::FolderEnd:
+                if (job->error) sink.onSkipped(job->path, job->error);
+                sink.onValue(++value);
+                break;
+            }
+            Job::Kind kind = job->kind;
+            lock.lock();
+            jobs_[reported_++].reset(); // its records are out: free them
+            lock.unlock();
+            if (kind == Job::FolderEnd && Stopped(stop)) return true;
+        }
+    }
+
+    size_t inFlight() {
+        std::lock_guard lock(m_);
+        return jobs_.size() - reported_;
+    }
+
+    const RunOptions& o_;
+    std::mutex m_;
+    std::condition_variable cv_, doneCv_;
+    std::deque<std::unique_ptr<Job>> jobs_;
+    size_t next_ = 0, reported_ = 0;
+    bool finished_ = false;
 };
 
 } // namespace
 
 RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<bool>* stop) {
     RunResult result;
-    Run run(o, sink);
-    PerlRegEx& regex = run.regex();
-    regex.setOptions(RegexOptionsFor(o.expr));
-    regex.setRegEx(PatternFromOptions(o.expression, o.expr));
+    FileSearcher searcher(o);
+    PerlRegEx& regex = searcher.regex();
     try {
         regex.Compile();
     } catch (const RegexError& e) {
@@ -210,7 +398,6 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
         result.error = e.what();
         return result;
     }
-    if (o.replace) regex.setReplacement(o.replacement);
 
     int value = 1;
     sink.onValue(value);
@@ -220,29 +407,26 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     sink.onMax(static_cast<int>(std::min<size_t>(folders.size(), INT_MAX)));
     sink.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
 
+    // A replacing run rewrites files one after the other, so that a file that cannot be
+    // written ends it with nothing written after it.
+    unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : std::thread::hardware_concurrency();
+    Recorder rec(sink);
     bool stopped = false;
     try {
-        for (const std::string& folder : folders) {
-            sink.onStatus(RunStatus::Folder, folder);
-            int err = 0;
-            for (const std::string& name : ListFiles(folder, o.mask, &err)) run.SzukajWPliku(folder + name);
-            if (err) sink.onSkipped(folder, err);
-            sink.onValue(++value);
-            if (stop && stop->load(std::memory_order_relaxed)) {
-                stopped = true;
-                break;
-            }
-        }
+        if (o.replace || threads <= 1)
+            stopped = SequentialFolders(o, folders, sink, rec, searcher, stop, value);
+        else
+            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, value, threads);
     } catch (const std::exception& e) {
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();
-        result.summary.files = run.files;
-        result.summary.matches = run.matches;
+        result.summary.files = rec.files;
+        result.summary.matches = rec.matches;
         return result;
     }
 
-    result.summary.files = run.files;
-    result.summary.matches = run.matches;
+    result.summary.files = rec.files;
+    result.summary.matches = rec.matches;
     result.summary.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - started).count();
     result.outcome = stopped ? RunOutcome::Stopped : RunOutcome::Finished;

@@ -290,3 +290,41 @@ TEST(Run, Windows1250ContextAndCaselessPolish) {
     ASSERT_EQ(r.records.size(), 2u);
     EXPECT_EQ(r.records[1], t.path() + "f|0|3|1|x [\xa5] y");
 }
+
+TEST(Run, SeveralThreadsGiveTheSameRecordsInTheSameOrder) {
+    TempDir t;
+    for (int d = 0; d < 12; ++d)
+        for (int f = 0; f < 9; ++f)
+            t.write("d" + std::to_string(d) + "/f" + std::to_string(f),
+                    std::string(static_cast<size_t>(f * 700), 'y') + (f % 3 ? "x\nyx" : "none") + "\n");
+    t.write("d3/unreadable-dir-as-file.txt", "x");
+    std::vector<std::string> base;
+    for (int threads : {1, 2, 4}) {
+        Recorder r;
+        RunOptions o = Opts(t.path() + ";" + t.path(), "x");
+        o.threads = threads;
+        RunResult res = RunSearch(o, r);
+        EXPECT_EQ(res.outcome, RunOutcome::Finished);
+        if (threads == 1) {
+            base = r.records;
+            EXPECT_GT(base.size(), 100u);
+        } else {
+            EXPECT_EQ(r.records, base) << threads << " threads";
+        }
+    }
+}
+
+TEST(Run, StopWithSeveralThreadsReportsOnlyTheFolderInProgress) {
+    TempDir t;
+    for (int d = 1; d <= 3; ++d)
+        for (int f = 0; f < 20; ++f) t.write(std::to_string(d) + "/f" + std::to_string(f), "x");
+    std::atomic<bool> stop{false};
+    Recorder r;
+    r.stopAfterFirstFolder = &stop;
+    RunOptions o = Opts(t / "1;" + t / "2;" + t / "3", "x");
+    o.threads = 2;
+    RunResult res = RunSearch(o, r, &stop);
+    EXPECT_EQ(res.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(res.summary.matches, 20u);
+    EXPECT_EQ(r.records.size(), 40u);
+}
