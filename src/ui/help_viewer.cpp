@@ -332,6 +332,9 @@ bool HelpViewer::load(const QString& file, QString* error)
     index_->setObjectName(QStringLiteral("IndeksPomocy"));
     indexPane_->layout()->addWidget(index_);
     browser_->setEngine(engine_.get());
+    // The pages of the file shown before are not in this engine: the history starts
+    // again with the first page shown from it.
+    freshHistory_ = true;
 
     connect(contents_, &QHelpContentWidget::linkActivated, this, &HelpViewer::showUrl);
     connect(index_, &QHelpIndexWidget::documentActivated, this,
@@ -449,8 +452,13 @@ void HelpViewer::showPage(Page page)
 
 void HelpViewer::showUrl(const QUrl& url)
 {
-    if (url.isValid())
-        browser_->setSource(url);
+    if (!url.isValid())
+        return;
+    browser_->setSource(url);
+    if (freshHistory_) {
+        browser_->clearHistory();
+        freshHistory_ = false;
+    }
 }
 
 void HelpViewer::syncContents(const QUrl& url)

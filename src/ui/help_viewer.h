@@ -105,6 +105,7 @@ private:
     QUrl start_;
     bool startFromContents_ = false;
     bool pendingHome_ = false;
+    bool freshHistory_ = false;
 
     QSplitter* splitter_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -231,6 +231,9 @@ private slots:
         QCOMPARE(english->helpEngine()->registeredDocumentations(),
                  QStringList{QStringLiteral("kwerda.help.en")});
         QCOMPARE(english->navigation()->tabText(1), QStringLiteral("Index"));
+        // The Polish pages visited before are no longer reachable with Back.
+        QCOMPARE(english->currentUrl().host(), QStringLiteral("kwerda.help.en"));
+        QVERIFY(!english->browser()->isBackwardAvailable());
         QVERIFY(waitForModels(english));
         QHelpContentModel* model = english->helpEngine()->contentModel();
         QCOMPARE(model->rowCount(), 1);
