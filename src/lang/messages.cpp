@@ -1,6 +1,13 @@
 #include "lang/messages.h"
 
+#include "lang/data_save.h"
+#include "platform/file_io.h"
+#include "platform/program_folder.h"
+
+#include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unicode/unistr.h>
 
 namespace kwerda {
 
@@ -64,6 +71,102 @@ std::string FormatMessage(std::string_view format, std::initializer_list<std::st
         }
     }
     return out;
+}
+
+void RegisterMessages(TWxDataSave& store, Messages& m) {
+    for (const Messages::Entry& e : Messages::entries()) store.DodajZmienna(e.key, &(m.*e.text), 0, 0);
+}
+
+namespace {
+
+std::string ReplaceHash(std::string_view text, std::string_view with) {
+    std::string out;
+    for (char c : text) {
+        if (c == '#')
+            out += with;
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c == 0xE0) n = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) n = 3;
+        else if (c == 0xED) n = 3, hi = 0x9F;  // no surrogates
+        else if (c >= 0xEE && c <= 0xEF) n = 3;
+        else if (c == 0xF0) n = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) n = 4;
+        else if (c == 0xF4) n = 4, hi = 0x8F;
+        else return false;
+        if (i + n > s.size()) return false;
+        unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+        if (c1 < lo || c1 > hi) return false;
+        for (size_t k = 2; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string ExpressionLabelCaption(std::string_view text) { return ReplaceHash(text, "\n"); }
+
+std::string LicenceNoticeText(std::string_view text) { return ReplaceHash(text, "\n\n"); }
+
+std::string DecodeLanguageText(std::string bytes) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        if (IsValidUtf8(std::string_view(bytes).substr(3))) return bytes.substr(3);
+    } else if (IsValidUtf8(bytes)) {
+        return bytes;
+    }
+    std::string out;
+    icu::UnicodeString(bytes.data(), static_cast<int32_t>(bytes.size()), "windows-1250").toUTF8String(out);
+    return out;
+}
+
+std::string LanguageFilePath(const std::string& nameOrPath) {
+    const std::string ext = ".lng";
+    if (nameOrPath.size() >= ext.size() &&
+        nameOrPath.compare(nameOrPath.size() - ext.size(), ext.size(), ext) == 0)
+        return nameOrPath;
+    const std::vector<std::string> folders = LanguageFolders();
+    for (const std::string& folder : folders)
+        if (IsFile(folder + nameOrPath + ext)) return folder + nameOrPath + ext;
+    return folders.front() + nameOrPath + ext;
+}
+
+bool LoadLanguageMessages(const std::string& path, Messages& m, std::string* error) {
+    std::string bytes;
+    if (int err = ReadWholeFile(path, bytes); err != 0) {
+        if (error) *error = "Cannot read language file \"" + path + "\": " + std::strerror(err);
+        return false;
+    }
+    TWxDataSave store;
+    store.SetAutoNazwaPlikuIni(false);
+    store.SetAutoSekcjaIni(false);
+    store.SetNazwaPlikuIni(path);
+    store.SetSekcjaIni(kLanguageSection);
+    store.TextDecoder = DecodeLanguageText;
+    RegisterMessages(store, m);
+    store.CzytajWszystko();
+    return true;
 }
 
 } // namespace kwerda

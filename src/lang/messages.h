@@ -2,6 +2,11 @@
 // The program's message texts: status lines, the search summary, export headings,
 // the help-file name and two long texts. Each starts with its built-in Polish text
 // and may be replaced by a language file. Texts are held in UTF-8.
+//
+// Language files ("English.lng"): INI files with section "Glowna" holding the control
+// keys ("Start.Caption") and the message keys ("JStanZamieniono"). The shipped files are
+// UTF-8; a file that is not valid UTF-8 is read as windows-1250, as the files of the
+// first platform are (see DecodeLanguageText).
 #include <array>
 #include <string>
 #include <string_view>
@@ -46,5 +51,38 @@ struct Messages {
 // Puts each argument in place of the next "%s" of format, in order; a "%s" without an
 // argument stays as it is, an argument without a "%s" is dropped.
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args);
+
+class TWxDataSave;
+
+// The section of a language file: the main window's name.
+inline constexpr const char* kLanguageSection = "Glowna";
+
+// Registers the 19 texts of m with the store in table order, each with DodajZmienna
+// (Rozmiar 0, Rodzaj 0), so that a read of a language file replaces exactly the texts
+// whose keys it holds. m must outlive the store's reads.
+void RegisterMessages(TWxDataSave& store, Messages& m);
+
+// The caption of the two expression labels from JMSzukaneWyrazenie: every "#" becomes a
+// line break ("\n").
+std::string ExpressionLabelCaption(std::string_view text);
+// The usage-terms notice from JMLicencja: every "#" becomes an empty line between
+// paragraphs ("\n\n").
+std::string LicenceNoticeText(std::string_view text);
+
+// The text of a language file's bytes, in UTF-8: the bytes as they are when they are
+// valid UTF-8 (a leading byte-order mark dropped), otherwise the bytes read as
+// windows-1250. Set as the TextDecoder of a store that reads language files.
+std::string DecodeLanguageText(std::string bytes);
+
+// The file of a language: nameOrPath itself when it ends in ".lng"; otherwise
+// NAME + ".lng" in the first of LanguageFolders() that holds it (the program folder's
+// name when none does).
+std::string LanguageFilePath(const std::string& nameOrPath);
+
+// Loads the message texts of the language file at path into m (the command line's
+// --language): the texts whose keys the file's section "Glowna" holds are replaced,
+// the others stay. Returns false, with *error saying why, when the file cannot be read;
+// m is then unchanged.
+bool LoadLanguageMessages(const std::string& path, Messages& m, std::string* error = nullptr);
 
 } // namespace kwerda
