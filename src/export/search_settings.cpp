@@ -1,5 +1,9 @@
 #include "export/search_settings.h"
 
+#include "platform/file_io.h"
+
+#include <cstring>
+
 namespace kwerda {
 
 void SaveSearchSettings(IniFile& ini, const SearchSettings& s) {
@@ -41,5 +45,15 @@ void SaveSearchSettingsFile(const std::string& path, const SearchSettings& s) {
 }
 
 SearchSettings LoadSearchSettingsFile(const std::string& path) { return LoadSearchSettings(IniFile(path)); }
+
+bool LoadSearchSettingsFile(const std::string& path, SearchSettings& out, std::string* error) {
+    std::string bytes;
+    if (int err = ReadWholeFile(path, bytes); err != 0) {
+        if (error) *error = "Cannot read settings file \"" + path + "\": " + std::strerror(err);
+        return false;
+    }
+    out = LoadSearchSettings(IniFile::fromText(path, std::move(bytes)));
+    return true;
+}
 
 } // namespace kwerda

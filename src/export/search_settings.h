@@ -40,6 +40,12 @@ SearchSettings LoadSearchSettings(const IniFile& ini);
 
 // The same on a file by name (the file is created when missing).
 void SaveSearchSettingsFile(const std::string& path, const SearchSettings& s);
+// Defaults when the file is missing or unreadable, as the window's load command does
+// (its open dialog only offers existing files).
 SearchSettings LoadSearchSettingsFile(const std::string& path);
+// For callers that name a file the user typed (the command line's --settings): false,
+// with *error naming the file and the system's reason, when the file cannot be read;
+// out is then unchanged.
+bool LoadSearchSettingsFile(const std::string& path, SearchSettings& out, std::string* error);
 
 } // namespace kwerda

@@ -141,6 +141,22 @@ TEST_F(SearchSettingsTest, MultiLineExpressionComesBackWhole) {
     EXPECT_EQ(LoadSearchSettingsFile(path()).expression, "short");
 }
 
+TEST_F(SearchSettingsTest, LoadOfUnreadableFileReportsIt) {
+    SearchSettings s;
+    s.mask = "unchanged";
+    std::string error;
+    const std::string absent = (dir_ / "absent.kwe").string();
+    EXPECT_FALSE(LoadSearchSettingsFile(absent, s, &error));
+    EXPECT_NE(error.find(absent), std::string::npos) << error;
+    EXPECT_FALSE(LoadSearchSettingsFile(dir_.string(), s, &error));  // a folder
+    EXPECT_EQ(s.mask, "unchanged");
+
+    make("[Wyrazenie]\r\nMaska=*.h\r\n");
+    ASSERT_TRUE(LoadSearchSettingsFile(path(), s, &error));
+    EXPECT_EQ(s.mask, "*.h");
+    EXPECT_TRUE(s.subfolders);
+}
+
 TEST_F(SearchSettingsTest, SaveFailureRaisesErrorWithPath) {
     std::ofstream(dir_ / "plain") << "x";
     const std::string p = (dir_ / "plain" / "s.kwe").string();
