@@ -48,8 +48,8 @@ std::optional<int64_t> ParseInteger64(std::string_view text);
 // that copy. Each write goes to disk at once, as the first platform's writer did: the
 // file is read again, the one change applied, and the result replaces the file through
 // a temporary file in the same folder and a rename, so a crash never leaves half a file
-// and changes made meanwhile by others are kept. A missing or unreadable file reads as
-// empty.
+// and changes made meanwhile by others are kept; a write that would leave the bytes as
+// they are does not touch the file. A missing or unreadable file reads as empty.
 class IniFile {
 public:
     static constexpr size_t kMaxValueLength = 2047;  // bytes of a value read
