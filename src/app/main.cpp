@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
     kwerda::KwerdaApplication app(argc, argv);
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
 
     kwerda::TGlowna window(folder);
     if (parser.isSet(screenshots)) {
+        // The pictures show the built-in state, whatever the configuration holds.
         QString error;
         if (!kwerda::SaveScreenshots(window, parser.value(screenshots), &error)) {
             std::fprintf(stderr, "kwerda: %s\n", qPrintable(error));
@@ -37,6 +39,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    window.show();
-    return app.exec();
+
+    try {
+        window.FormCreate();
+    } catch (const std::exception& e) {
+        kwerda::KwerdaApplication::reportError(QString::fromUtf8(e.what()));
+    }
+    window.showAtStart();
+    const int code = app.exec();
+    try {
+        window.FormDestroy();
+    } catch (const std::exception& e) {
+        // The end's writes stop at the first failure; the user learns which file.
+        kwerda::KwerdaApplication::reportError(QString::fromUtf8(e.what()));
+    }
+    return code;
 }

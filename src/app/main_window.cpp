@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include "app/configuration.h"
+#include "controls/qe_history_combo_box.h"
+#include "platform/ini_file.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
@@ -35,12 +38,6 @@ QToolButton* pageButton(const char* name, const QString& caption, int tag) {
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     b->setProperty("Tag", tag);
     return b;
-}
-
-QString replaced(const std::string& text, const char* by) {
-    QString s = QString::fromStdString(text);
-    s.replace(QLatin1Char('#'), QString::fromLatin1(by));
-    return s;
 }
 
 } // namespace
@@ -127,6 +124,64 @@ TGlowna::TGlowna(const QString& programFolder, Dialogs* dialogs, SoundPlayer* so
 
 TGlowna::~TGlowna() = default;
 
+void TGlowna::FormCreate() {
+    ZSzukajWPlikachClick(PageSzukajWPlikach);
+    OstatniPlik.clear();
+    {
+        const IniFile ini = OpenConfiguration(programFolder_);
+        ReadConfiguration(*this, ini);
+    }
+    LoadHistories(*this);
+    SzukajWPlikach->WyrazenieRegularne1Click();
+    PrzeszukajPlik->WyrazenieRegularne2Click();
+    Opcje->OdtwarzajDzwiekClick();
+    for (TQeHistoryComboBox* box : {SzukajWPlikach->Katalog, SzukajWPlikach->Maska,
+                                    SzukajWPlikach->ZamienNa1, PrzeszukajPlik->ZamienNa2}) {
+        if (box->count() > 0)
+            box->setCurrentIndex(0);
+    }
+    ZnakiOtoczenia = Opcje->contextLength();
+    KolorZnalezionego = Opcje->KolorZnalezionegoTekstu->colorRef();
+}
+
+void TGlowna::FormDestroy() {
+    HelpViewer::closeAll();
+    IniFile ini = OpenConfiguration(programFolder_);
+    WriteConfiguration(*this, ini);
+    SaveHistories(*this);
+}
+
+void TGlowna::showAtStart() {
+    if (startMaximized_)
+        showMaximized();
+    else
+        showNormal();
+}
+
+void TGlowna::setPlacement(const QRect& normal, bool maximized) {
+    setGeometry(normal);
+    startMaximized_ = maximized;
+    if (isVisible()) {
+        if (maximized)
+            showMaximized();
+        else
+            showNormal();
+    }
+}
+
+QRect TGlowna::normalRectangle() const {
+    const QRect normal = normalGeometry();
+    return normal.isValid() ? normal : geometry();
+}
+
+int TGlowna::windowStateNumber() const {
+    if (isMinimized())
+        return 1;
+    if (isMaximized())
+        return 2;
+    return 0;
+}
+
 void TGlowna::ZSzukajWPlikachClick(int tag) {
     if (tag < 0 || tag >= Strony->count())
         return;
@@ -140,10 +195,10 @@ int TGlowna::currentPage() const {
 }
 
 void TGlowna::showMessageTexts() {
-    const QString caption = replaced(messages_.JMSzukaneWyrazenie, "\n");
+    const QString caption = QString::fromStdString(ExpressionLabelCaption(messages_.JMSzukaneWyrazenie));
     findChild<QLabel*>(QStringLiteral("LWyrazenie1"))->setText(caption);
     findChild<QLabel*>(QStringLiteral("LWyrazenie2"))->setText(caption);
-    Pomoc->SkroconaPomoc->setPlainText(replaced(messages_.JMLicencja, "\n\n"));
+    Pomoc->SkroconaPomoc->setPlainText(QString::fromStdString(LicenceNoticeText(messages_.JMLicencja)));
 }
 
 QString TGlowna::helpFilePath() const {

@@ -3,6 +3,7 @@
 // `Strony` (search in files, single file, options, help). It owns the pages, the
 // message texts, the dialogs and the sound player that the pages' commands use.
 #include "lang/messages.h"
+#include "ui/colour_panel.h"
 #include "ui/help_viewer.h"
 
 #include <QString>
@@ -43,6 +44,32 @@ public:
     Messages& messages() { return messages_; }
     Dialogs& dialogs() { return *dialogs_; }
     SoundPlayer& sound() { return *sound_; }
+
+    // Program start, after construction: reads "Cfg.ini" and the history files of the
+    // program folder into the controls, the splitters and the placement, brings the
+    // controls that depend on check boxes in line, selects the most recent history
+    // entries and takes ZnakiOtoczenia and KolorZnalezionego from the options.
+    void FormCreate();
+    // Program end: writes "Cfg.ini" (every key, in the file's order) and then the four
+    // history files. Throws IniWriteError or std::runtime_error when a file cannot be
+    // written; what comes after the failure is not written.
+    void FormDestroy();
+    // Shows the window in the state the configuration asked for (maximized or normal).
+    void showAtStart();
+
+    // The window's rectangle when shown normally, and whether it opens maximized.
+    void setPlacement(const QRect& normal, bool maximized);
+    // The normal (not maximized) rectangle, kept while the window is maximized.
+    QRect normalRectangle() const;
+    // 0 normal, 1 minimized, 2 maximized.
+    int windowStateNumber() const;
+
+    // Taken from the options at start and again by each search run: the context
+    // characters on each side of a match, and the found-text colour of the results.
+    int ZnakiOtoczenia = 20;
+    ColorRef KolorZnalezionego = 16711680;
+    // The file that received the latest result record.
+    QString OstatniPlik;
 
     // The shared handler of the four header buttons: shows page `tag` (0 to 3) and
     // puts its button down.
@@ -87,6 +114,7 @@ private:
     SoundPlayer* sound_;
     HelpHook helpHook_;
     QButtonGroup* pageButtons_;
+    bool startMaximized_ = false;
 };
 
 } // namespace kwerda

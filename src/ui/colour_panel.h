@@ -8,8 +8,9 @@
 namespace kwerda {
 
 // A stored colour value: red in the low byte, then green, then blue (0x00BBGGRR).
-// A value with the high byte set names a system colour (0x80000000 | index of the
-// system colour table), resolved against the application's palette.
+// A value with the high byte set names a system colour (the high byte set, the index
+// of the system colour table in the low byte: 0xFF00000F is the button face), resolved
+// against the application's palette.
 using ColorRef = uint32_t;
 
 ColorRef toColorRef(const QColor& color);

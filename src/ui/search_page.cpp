@@ -86,9 +86,9 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     Postep->setPath(QStringLiteral("Gotowy"));
 
     auto* top = new QGridLayout(PasekNarzedzi1);
-    top->setContentsMargins(8, 6, 8, 6);
+    top->setContentsMargins(8, 4, 8, 4);
     top->setHorizontalSpacing(6);
-    top->setVerticalSpacing(4);
+    top->setVerticalSpacing(3);
     top->addWidget(LKatalog, 0, 0);
     top->addWidget(Katalog, 0, 1);
     top->addWidget(Przegladaj, 0, 2);
