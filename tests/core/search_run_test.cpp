@@ -328,3 +328,33 @@ TEST(Run, StopWithSeveralThreadsReportsOnlyTheFolderInProgress) {
     EXPECT_EQ(res.summary.matches, 20u);
     EXPECT_EQ(r.records.size(), 40u);
 }
+
+// Plain text is first looked for in the raw bytes; the records must be those of the
+// same text written as a regular expression, which is always searched in full.
+TEST(Run, PlainTextFindsWhatTheEquivalentRegularExpressionFinds) {
+    TempDir t;
+    t.write("lf", "ab\nab\n");
+    t.write("cr", "ab\rab");
+    t.write("crlf", "x ab\r\nab");
+    t.write("nul", std::string("ab\0ab", 5));
+    t.write("words", "ab\rabc\n-ab-");
+    t.write("blank", "ab ab");
+    struct Case {
+        std::string plain, regex;
+        bool wholeWords, caseSensitive;
+    } cases[] = {{"ab", "ab", false, true}, {"ab", "\\bab\\b", true, true}, {"AB", "AB", false, false},
+                 {"b a", "b\\ a", false, true}};
+    for (const Case& c : cases) {
+        Recorder plain, regex;
+        RunOptions p = Opts(t.path(), c.plain);
+        p.expr.regular = false;
+        p.expr.wholeWords = c.wholeWords;
+        p.expr.caseSensitive = c.caseSensitive;
+        RunOptions r = Opts(t.path(), c.regex);
+        r.expr.caseSensitive = c.caseSensitive;
+        RunSearch(p, plain);
+        RunSearch(r, regex);
+        EXPECT_EQ(plain.records, regex.records) << c.plain;
+        EXPECT_FALSE(plain.records.empty()) << c.plain;
+    }
+}
