@@ -3,8 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kwerda {
 
@@ -30,6 +32,155 @@ bool jitSupported()
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// PCRE2 takes the position between the CR and the LF of a pair for a line start
+// (after the CR) and a line end (before the LF), whatever the newline convention:
+// "\s+$" would find the CR of every line, "^\n" the LF. Lines end at CR LF, lone CR
+// or lone LF here, so each "^" and "$" of the pattern gets the condition that it does
+// not stand between a CR and an LF. Returns the pattern unchanged when it has no
+// anchors; the caller compiles the original first, so a faulty pattern reports its own
+// error offsets.
+std::string guardLineAnchors(std::string_view p, bool extended)
+{
+    if (p.find_first_of("^$") == std::string_view::npos) return std::string(p);
+    static constexpr std::string_view kCircumflex = "(?:^(?!(?<=\\r)\\n))";
+    static constexpr std::string_view kDollar = "(?:$(?!(?<=\\r)\\n))";
+
+    std::string out;
+    out.reserve(p.size() + 64);
+    std::vector<bool> scopes; // the extended flag outside each open group
+    bool x = extended;
+    const size_t n = p.size();
+    size_t i = 0;
+    auto copyTo = [&](size_t j) {
+        j = std::min(j, n);
+        out.append(p, i, j - i);
+        i = j;
+    };
+    auto find = [&](std::string_view what, size_t from) {
+        const size_t at = p.find(what, from);
+        return at == std::string_view::npos ? n : at;
+    };
+
+    while (i < n) {
+        const char c = p[i];
+        if (c == '\\') {
+            const char d = i + 1 < n ? p[i + 1] : '\0';
+            if (d == 'Q')
+                copyTo(find("\\E", i + 2) + 2); // quoted up to \E or the end
+            else if (d == 'c')
+                copyTo(i + 3); // \c takes any character
+            else if (i + 2 < n && p[i + 2] == '{' && std::string_view("pPxoNgk").find(d) != std::string_view::npos)
+                copyTo(find("}", i + 3) + 1); // \p{^Lu} and the like
+            else
+                copyTo(i + 2);
+            continue;
+        }
+        if (c == '[') {
+            size_t j = i + 1;
+            if (j < n && p[j] == '^') ++j;
+            if (j < n && p[j] == ']') ++j; // a leading ] is a member
+            while (j < n && p[j] != ']') {
+                if (p[j] == '\\' && j + 1 < n && p[j + 1] == 'Q')
+                    j = find("\\E", j + 2) + 2;
+                else if (p[j] == '\\')
+                    j += 2;
+                else if (p[j] == '[' && j + 1 < n && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '=')) {
+                    const size_t close = p.find(std::string{p[j + 1], ']'}, j + 2);
+                    j = close == std::string_view::npos ? j + 1 : close + 2;
+                } else
+                    ++j;
+            }
+            copyTo(j + 1);
+            continue;
+        }
+        if (c == '#' && x) {
+            size_t j = i;
+            while (j < n && p[j] != '\r' && p[j] != '\n') ++j;
+            copyTo(j);
+            continue;
+        }
+        if (c == '(' && i + 1 < n && p[i + 1] == '*') {
+            size_t j = i + 2;
+            while (j < n && ((p[j] >= 'a' && p[j] <= 'z') || p[j] == '_')) ++j;
+            if (j > i + 2 && j < n && p[j] == ':') { // (*atomic: and the other assertions by name
+                scopes.push_back(x);
+                copyTo(j + 1);
+            } else {
+                copyTo(find(")", i + 2) + 1); // a verb: (*MARK:name), (*UTF), ...
+            }
+            continue;
+        }
+        if (c == '(' && i + 2 < n && p[i + 1] == '?') {
+            const char d = p[i + 2];
+            if (d == '#') {
+                copyTo(find(")", i + 3) + 1);
+                continue;
+            }
+            if (d == 'C') {
+                size_t j = i + 3;
+                const char delim = j < n ? p[j] : '\0';
+                const char close = delim == '{' ? '}' : delim;
+                if (delim && std::string_view("`'\"^%#${").find(delim) != std::string_view::npos) {
+                    for (++j; j < n; ++j) {
+                        if (p[j] != close) continue;
+                        if (j + 1 < n && p[j + 1] == close)
+                            ++j; // a doubled delimiter stands for itself
+                        else
+                            break;
+                    }
+                }
+                copyTo(find(")", j) + 1);
+                continue;
+            }
+            // Option settings: (?x) (?-x) (?^) (?x-i: ...
+            size_t j = i + 2;
+            bool on = true, newX = x;
+            while (j < n && (isAsciiLetter(p[j]) || p[j] == '-' || p[j] == '^')) {
+                if (p[j] == '^') {
+                    newX = false;
+                    on = true;
+                } else if (p[j] == '-') {
+                    on = false;
+                } else if (p[j] == 'x') {
+                    newX = on;
+                }
+                ++j;
+            }
+            if (j < n && p[j] == ')') {
+                x = newX;
+                copyTo(j + 1);
+                continue;
+            }
+            if (j < n && p[j] == ':') {
+                scopes.push_back(x);
+                x = newX;
+                copyTo(j + 1);
+                continue;
+            }
+        }
+        if (c == '(') {
+            scopes.push_back(x);
+            copyTo(i + 1);
+            continue;
+        }
+        if (c == ')') {
+            if (!scopes.empty()) {
+                x = scopes.back();
+                scopes.pop_back();
+            }
+            copyTo(i + 1);
+            continue;
+        }
+        if (c == '^' || c == '$') {
+            out += c == '^' ? kCircumflex : kDollar;
+            ++i;
+            continue;
+        }
+        copyTo(i + 1);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -119,8 +270,21 @@ void PerlRegEx::Impl::compile()
     PCRE2_SIZE errorOffset = 0;
     code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), opts, &error,
                          &errorOffset, cc);
+    if (!code) {
+        pcre2_compile_context_free(cc);
+        throw RegexError(RegexError::Syntax, pcreMessage(error), long(errorOffset));
+    }
+    const std::string guarded = guardLineAnchors(pattern, (options & preExtended) != 0);
+    if (guarded != pattern) {
+        // Should the guarded form ever fail where the original compiled, the original
+        // serves: only the CR LF rule of its anchors is lost.
+        if (pcre2_code* g = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(guarded.data()), guarded.size(), opts,
+                                          &error, &errorOffset, cc)) {
+            pcre2_code_free(code);
+            code = g;
+        }
+    }
     pcre2_compile_context_free(cc);
-    if (!code) throw RegexError(RegexError::Syntax, pcreMessage(error), long(errorOffset));
 
     matchData = pcre2_match_data_create_from_pattern(code, nullptr);
     if (!matchData) {

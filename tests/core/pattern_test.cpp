@@ -1,0 +1,197 @@
+#include "search/pattern.h"
+
+#include "search/perl_regex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace kwerda;
+
+namespace {
+
+ExpressionOptions Regular() { return {}; }
+
+ExpressionOptions Plain(bool wholeWords = false)
+{
+    ExpressionOptions o;
+    o.regular = false;
+    o.wholeWords = wholeWords;
+    return o;
+}
+
+ExpressionOptions Caseless(ExpressionOptions o)
+{
+    o.caseSensitive = false;
+    return o;
+}
+
+ExpressionOptions DotAll(ExpressionOptions o)
+{
+    o.dotAll = true;
+    return o;
+}
+
+// --- the pattern text ----------------------------------------------------------------
+
+struct LiteralCase {
+    std::string text;
+    std::string pattern;
+};
+
+class LiteralPatternTest : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(LiteralPatternTest, EscapesWhatTheExtendedSyntaxWouldRead)
+{
+    EXPECT_EQ(LiteralPattern(GetParam().text), GetParam().pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LiteralPatternTest,
+    ::testing::Values(LiteralCase{"abc", "abc"}, LiteralCase{"to be", "to\\ be"}, LiteralCase{"a#b", "a\\#b"},
+                      LiteralCase{"1+1=(2)", "1\\+1=\\(2\\)"}, LiteralCase{"a\tb\r\nc", "a\\\tb\\\r\\\nc"},
+                      LiteralCase{"\v\f", "\\\v\\\f"}, LiteralCase{"$^|{}[]*?.\\", "\\$\\^\\|\\{\\}\\[\\]\\*\\?\\.\\\\"},
+                      LiteralCase{"żółw x", "\\Qżół\\Ew\\ x"}, LiteralCase{"a\xB9" "b", "a\\Q\xB9\\Eb"}));
+
+struct PatternCase {
+    const char* expression;
+    ExpressionOptions options;
+    const char* pattern;
+};
+
+class PatternFromOptionsTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(PatternFromOptionsTest, PatternText)
+{
+    EXPECT_EQ(PatternFromOptions(GetParam().expression, GetParam().options), GetParam().pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PatternFromOptionsTest,
+                         ::testing::Values(PatternCase{"a.b c", Regular(), "a.b c"},
+                                           // whole words play no part for a regular expression
+                                           PatternCase{"a.b c", [] { auto o = Regular(); o.wholeWords = true; return o; }(),
+                                                       "a.b c"},
+                                           PatternCase{"a.b c", Plain(), "a\\.b\\ c"},
+                                           PatternCase{"a.b c", Plain(true), "\\ba\\.b\\ c\\b"},
+                                           PatternCase{"", Plain(true), "\\b\\b"}, PatternCase{"", Plain(), ""}));
+
+struct OptionsCase {
+    ExpressionOptions options;
+    unsigned expected;
+};
+
+class RegexOptionsForTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(RegexOptionsForTest, OptionSet)
+{
+    EXPECT_EQ(RegexOptionsFor(GetParam().options), GetParam().expected);
+}
+
+constexpr unsigned D = PerlRegEx::DefaultOptions;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RegexOptionsForTest,
+    ::testing::Values(OptionsCase{Regular(), D}, OptionsCase{Plain(), D}, OptionsCase{Plain(true), D},
+                      OptionsCase{Caseless(Regular()), D | PerlRegEx::preCaseLess},
+                      OptionsCase{DotAll(Regular()), D | PerlRegEx::preSingleLine},
+                      // "Tryb wieloliniowy" still counts while hidden in plain-text mode
+                      OptionsCase{DotAll(Caseless(Plain())), D | PerlRegEx::preCaseLess | PerlRegEx::preSingleLine}));
+
+// --- what the pattern finds ----------------------------------------------------------
+
+struct FindCase {
+    const char* name;
+    const char* expression; // typed (UTF-8); converted to the code page
+    ExpressionOptions options;
+    const char* subject;
+    std::vector<std::string> expected;
+};
+
+class PatternFindTest : public ::testing::TestWithParam<std::tuple<FindCase, const char*>> {};
+
+TEST_P(PatternFindTest, FindsExactlyTheExpectedText)
+{
+    const auto& [c, pageName] = GetParam();
+    const CodePage cp = *CodePage::byName(pageName);
+    PerlRegEx re(cp);
+    re.setRegEx(PatternFromOptions(cp.fromUtf8(c.expression), c.options));
+    re.setOptions(RegexOptionsFor(c.options));
+    re.Study();
+    re.setSubject(cp.fromUtf8(c.subject));
+    std::vector<std::string> found;
+    for (bool ok = re.Match(); ok && found.size() < 20; ok = re.MatchAgain()) found.push_back(cp.toUtf8(re.MatchedExpression()));
+    EXPECT_EQ(found, c.expected);
+}
+
+const FindCase kFindCases[] = {
+    {"PlainBlankIsABlank", "to be", Plain(), "tobe to be", {"to be"}},
+    {"PlainBlankNotFoundWithoutIt", "to be", Plain(), "tobe", {}},
+    {"PlainHashIsNoComment", "a#b", Plain(), "a ab a#b", {"a#b"}},
+    {"PlainSpecialCharacters", "1+1=(2)", Plain(), "11=2 1+1=(2)", {"1+1=(2)"}},
+    {"PlainTabAndLineBreaks", "a\tb\r\nc", Plain(), "a\tb\r\nc ab\r\nc", {"a\tb\r\nc"}},
+    {"PlainEverySpecialCharacter", "$^|{}[]*?.\\()+# ", Plain(), "x$^|{}[]*?.\\()+# y", {"$^|{}[]*?.\\()+# "}},
+    {"PlainQuoteMarkersInText", "a\\Eb\\Qc", Plain(), "a\\Eb\\Qc", {"a\\Eb\\Qc"}},
+    {"PlainPolishLettersNextToSpecials", "(żółw) #1", Plain(), "(żółw) #1 żółw", {"(żółw) #1"}},
+    {"PlainCaseless", "ą", Caseless(Plain()), "Ą ą A", {"Ą", "ą"}},
+    {"PlainCaselessAsciiIsNotPolish", "A", Caseless(Plain()), "Ą", {}},
+    {"PlainDotAllChangesNothing", "a.b", DotAll(Plain()), "a\nb a.b", {"a.b"}},
+    {"PlainWholeWords", "kot", Plain(true), "kot kotek kot. skot", {"kot", "kot"}},
+    {"PlainWholeWordsPolish", "żół", Plain(true), "żółw żół", {"żół"}},
+    {"PlainEmptyWholeWordsFindsNothing", "", Plain(true), "ab cd", {}},
+    {"RegularIsExtended", "to be", Regular(), "to be tobe", {"tobe"}},
+    {"RegularIgnoresWholeWords", "kot", [] { auto o = Regular(); o.wholeWords = true; return o; }(), "skot", {"kot"}},
+    {"RegularDotAll", "a.+b", DotAll(Regular()), "a\r\nb", {"a\r\nb"}},
+    {"RegularNoDotAll", "a.+b", Regular(), "a\r\nb", {}},
+    {"RegularLineStarts", "^x", Regular(), "x\r\nx", {"x", "x"}},
+};
+
+std::string FindCaseName(const ::testing::TestParamInfo<PatternFindTest::ParamType>& info)
+{
+    std::string page = std::get<1>(info.param);
+    for (char& ch : page)
+        if (ch == '-') ch = '_';
+    return std::string(std::get<0>(info.param).name) + "_" + page;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatternFindTest,
+                         ::testing::Combine(::testing::ValuesIn(kFindCases), ::testing::Values("utf-8", "windows-1250")),
+                         FindCaseName);
+
+// Characters that the extended syntax would drop from a pattern outside ASCII: the
+// ellipsis is byte 0x85 (NEL) in windows-1250; U+2028 and U+200E in UTF-8.
+TEST(PatternFind, PlainTextKeepsCharactersTheExtendedSyntaxDrops)
+{
+    struct Case {
+        CodePage cp;
+        std::string text;
+        std::string without;
+    };
+    for (const Case& c : {Case{CodePage::windows1250(), "a\x85" "b", "ab"},
+                          Case{CodePage::utf8(), "a\xE2\x80\xA8" "b", "ab"},
+                          Case{CodePage::utf8(), "a\xE2\x80\x8E" "b", "ab"},
+                          Case{CodePage::utf8(), "a\xC2\x85" "b", "ab"}}) {
+        PerlRegEx re(c.cp);
+        re.setRegEx(PatternFromOptions(c.text, Plain()));
+        re.setOptions(RegexOptionsFor(Plain()));
+        re.setSubject(c.without + " " + c.text);
+        ASSERT_TRUE(re.Match()) << c.cp.name();
+        EXPECT_EQ(re.MatchedExpression(), c.text);
+        EXPECT_FALSE(re.MatchAgain());
+    }
+}
+
+TEST(PatternFind, PlainEmptyExpressionDoesNotCompile)
+{
+    PerlRegEx re;
+    re.setRegEx(PatternFromOptions("", Plain()));
+    try {
+        re.Compile();
+        ADD_FAILURE() << "compiled";
+    } catch (const RegexError& e) {
+        EXPECT_EQ(e.kind, RegexError::Empty);
+    }
+}
+
+} // namespace
