@@ -1,5 +1,6 @@
 #include "export/export.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace kwerda {
@@ -75,6 +76,7 @@ ExportWriter::ExportWriter(ExportFormat format, const ExportOptions& options, Ou
     border_ = KolorHtml(c.KrawedzTabeli);
     even_ = KolorHtml(c.ParzystyRzad);
     odd_ = KolorHtml(c.NieparzystyRzad);
+    filePrefix_ = msg(o_.messages.JWynikiWyszukiwaniaPlik);
 }
 
 void ExportWriter::line(std::string_view text) {
@@ -85,9 +87,29 @@ void ExportWriter::line(std::string_view text) {
     }
 }
 
-std::string ExportWriter::matchText(const TWynik& w) const {
-    return ZamienKonceLinii(w.TekstPrzed) + o_.opening + ZamienKonceLinii(w.TekstZnaleziony) + o_.closing +
-           ZamienKonceLinii(w.TekstPo);
+namespace {
+
+void AppendFlat(std::string& out, std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        out.append(text);
+    else
+        out.append(ZamienKonceLinii(text));
+}
+
+void AppendNumber(std::string& out, int64_t n) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, end);
+}
+
+} // namespace
+
+void ExportWriter::appendMatchText(const TWynik& w) {
+    AppendFlat(buf_, w.TekstPrzed);
+    buf_.append(o_.opening);
+    AppendFlat(buf_, w.TekstZnaleziony);
+    buf_.append(o_.closing);
+    AppendFlat(buf_, w.TekstPo);
 }
 
 void ExportWriter::begin() {
@@ -135,19 +157,39 @@ void ExportWriter::begin() {
 void ExportWriter::record(const TWynik& w) {
     bool header = w.isFileHeader();
     if (!header) ++lp_;
+    // The two text formats are written straight into the buffer: a run may export
+    // millions of lines.
+    switch (format_) {
+    case ExportFormat::Csv:
+        if (!header) {
+            AppendNumber(buf_, lp_);
+            buf_.append(o_.separator).append(w.NazwaPliku).append(o_.separator);
+            AppendNumber(buf_, w.NumerLinii);
+            buf_.append(o_.separator);
+            appendMatchText(w);
+            line({});
+        }
+        return;
+    case ExportFormat::List:
+        if (header) {
+            buf_.append(filePrefix_).append(w.NazwaPliku);
+        } else {
+            AppendNumber(buf_, lp_);
+            buf_ += '\t';
+            AppendNumber(buf_, w.NumerLinii);
+            buf_ += '\t';
+            appendMatchText(w);
+        }
+        line({});
+        return;
+    default:
+        break;
+    }
     const std::string lp = std::to_string(lp_);
     const std::string lineNo = std::to_string(w.NumerLinii);
     switch (format_) {
     case ExportFormat::Csv:
-        if (!header)
-            line(lp + o_.separator + std::string(w.NazwaPliku) + o_.separator + lineNo + o_.separator + matchText(w));
-        break;
     case ExportFormat::List:
-        if (header)
-            line(msg(o_.messages.JWynikiWyszukiwaniaPlik) + std::string(w.NazwaPliku));
-        else
-            line(lp + "\t" + lineNo + "\t" + matchText(w));
-        break;
     case ExportFormat::Table:
         break; // written by ExportList, which knows the column widths
     case ExportFormat::HtmlList:

@@ -61,7 +61,7 @@ public:
 
 private:
     void line(std::string_view text);
-    std::string matchText(const TWynik& w) const;
+    void appendMatchText(const TWynik& w);
     std::string msg(const std::string& utf8) const { return o_.codePage.fromUtf8(utf8); }
 
     ExportFormat format_;
@@ -69,7 +69,7 @@ private:
     Output out_;
     int64_t lp_ = 0;
     std::string buf_;
-    std::string found_, page_, text_, head_, headText_, border_, even_, odd_;
+    std::string found_, page_, text_, head_, headText_, border_, even_, odd_, filePrefix_;
 };
 
 // The whole list in one format, appended to out.
