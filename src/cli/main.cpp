@@ -1,5 +1,8 @@
 // kwerda-cli: the search engine of Kwerda for scripts and terminals.
 #include "export/export.h"
+#include "export/export_config.h"
+#include "export/search_settings.h"
+#include "platform/program_folder.h"
 #include "lang/messages.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
@@ -7,6 +10,7 @@
 #include "search/search_run.h"
 #include "search/wynik.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -46,7 +50,14 @@ const char* kUsage =
     "  -q, --quiet             no export output\n"
     "  -j, --threads N         threads searching files (default: one per processor; a replacing\n"
     "                          run uses one); the output is the same whatever the number\n"
-    "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME] RESULTS.kws\n"
+    "      --settings FILE.kwe start from a search-settings file; options given here override it\n"
+    "      --save-settings FILE.kwe  write the settings of this run to a search-settings file\n"
+    "      --config FILE       export strings, context length, HTML colours and code page from a\n"
+    "                          configuration file (Cfg.ini); options given here override it\n"
+    "      --language NAME     message texts from NAME.lng in the program folder, or a path to a .lng\n"
+    "      --home DIR          the program folder (language files)\n"
+    "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME]\n"
+    "                  [--config FILE] [--language NAME] [--home DIR] RESULTS.kws\n"
     "\n"
     "Exit status: 0 something was found, 1 nothing was found, 2 an error.\n";
 
@@ -85,11 +96,14 @@ const OptionSpec kSearchOptions[] = {
     {"encoding", 0, true},      {"save-results", 'o', true}, {"format", 'f', true},
     {"out", 0, true},           {"separator", 0, true},    {"open", 0, true},
     {"close", 0, true},         {"quiet", 'q', false},     {"threads", 'j', true},
+    {"settings", 0, true},      {"save-settings", 0, true}, {"config", 0, true},
+    {"language", 0, true},      {"home", 0, true},
 };
 
 const OptionSpec kExportOptions[] = {
     {"format", 'f', true}, {"out", 0, true},   {"separator", 0, true},
     {"open", 0, true},     {"close", 0, true}, {"encoding", 0, true},
+    {"config", 0, true},   {"language", 0, true}, {"home", 0, true},
 };
 
 template <size_t N>
@@ -149,8 +163,9 @@ std::optional<std::string> Value(const Args& a, const char* name) {
 
 bool Flag(const Args& a, const char* name) { return a.flags.count(name) != 0; }
 
-CodePage PickCodePage(const Args& a, const Console& console) {
+CodePage PickCodePage(const Args& a, const Console& console, const ExportConfig& config) {
     auto name = Value(a, "encoding");
+    if (!name && !config.codePage.empty()) name = config.codePage;
     if (!name) return console.locale;
     std::string why;
     auto cp = CodePage::byName(*name, &why);
@@ -188,9 +203,38 @@ private:
     std::string buffer_;
 };
 
-ExportOptions MakeExportOptions(const Args& a, const Console& console, const CodePage& cp) {
+// The configuration file (--config), the program folder (--home) and the language
+// (--language): everything the options given on the command line start from.
+struct Setup {
+    ExportConfig config;
+    Messages messages;
+};
+
+Setup ReadSetup(const Args& a) {
+    Setup s;
+    if (auto home = Value(a, "home")) SetProgramFolder(*home);
+    if (auto cfg = Value(a, "config")) {
+        std::string bytes;
+        if (int err = ReadWholeFile(*cfg, bytes))
+            throw std::runtime_error("cannot read configuration file " + *cfg + ": " + std::strerror(err));
+        s.config = ReadExportConfig(IniFile::fromText(*cfg, std::move(bytes)));
+    }
+    if (auto lang = Value(a, "language")) {
+        std::string error;
+        if (!LoadLanguageMessages(LanguageFilePath(*lang), s.messages, &error))
+            throw std::runtime_error("cannot load language " + *lang + ": " + error);
+    }
+    return s;
+}
+
+ExportOptions MakeExportOptions(const Args& a, const Console& console, const CodePage& cp, const Setup& setup) {
     ExportOptions o;
     o.codePage = cp;
+    o.separator = setup.config.separator;
+    o.opening = setup.config.opening;
+    o.closing = setup.config.closing;
+    o.colours = setup.config.colours;
+    o.messages = setup.messages;
     if (auto v = Value(a, "separator")) o.separator = Typed(*v, console, cp);
     if (auto v = Value(a, "open")) o.opening = Typed(*v, console, cp);
     if (auto v = Value(a, "close")) o.closing = Typed(*v, console, cp);
@@ -270,26 +314,49 @@ std::string ReadExpressionFile(const std::string& path) {
 int Search(int argc, char** argv, Console& console) {
     Args a = Parse(argc, argv, 2, kSearchOptions);
     if (!a.positional.empty()) throw UsageError("unexpected argument: " + a.positional.front());
-    RunOptions o;
-    o.codePage = PickCodePage(a, console);
-    o.folders = Value(a, "dir").value_or("");
-    o.mask = Value(a, "mask").value_or("*.*");
-    if (auto file = Value(a, "expr-file"))
-        o.expression = ReadExpressionFile(*file);
-    else if (auto e = Value(a, "expr"))
-        o.expression = Typed(*e, console, o.codePage);
-    else
-        throw UsageError("no expression: give -e TEXT or --expr-file FILE");
-    o.expr.regular = !Flag(a, "plain");
-    o.expr.caseSensitive = !Flag(a, "ignore-case");
-    o.expr.dotAll = Flag(a, "dotall");
-    o.expr.wholeWords = Flag(a, "whole-words");
-    o.subfolders = !Flag(a, "no-subdirs");
-    o.skipBinary = Flag(a, "skip-binary");
-    if (auto r = Value(a, "replace")) {
-        o.replace = true;
-        o.replacement = Typed(*r, console, o.codePage);
+    Setup setup = ReadSetup(a);
+    CodePage cp = PickCodePage(a, console, setup.config);
+
+    // The settings file first, then what the command line says.
+    SearchSettings st;
+    st.mask = "*.*";
+    if (auto file = Value(a, "settings")) {
+        std::string error;
+        if (!LoadSearchSettingsFile(*file, st, &error)) throw std::runtime_error(error);
     }
+    if (auto d = Value(a, "dir")) st.folder = *d;
+    if (auto m = Value(a, "mask")) st.mask = *m;
+    if (auto file = Value(a, "expr-file"))
+        st.expression = ReadExpressionFile(*file);
+    else if (auto e = Value(a, "expr"))
+        st.expression = Typed(*e, console, cp);
+    else if (!Value(a, "settings"))
+        throw UsageError("no expression: give -e TEXT or --expr-file FILE");
+    if (Flag(a, "plain")) st.regular = false;
+    if (Flag(a, "ignore-case")) st.caseSensitive = false;
+    if (Flag(a, "dotall")) st.dotAll = true;
+    if (Flag(a, "whole-words")) st.wholeWords = true;
+    if (Flag(a, "no-subdirs")) st.subfolders = false;
+    if (Flag(a, "skip-binary")) st.skipBinary = true;
+    if (auto r = Value(a, "replace")) {
+        st.replace = true;
+        st.replacement = Typed(*r, console, cp);
+    }
+
+    RunOptions o;
+    o.codePage = cp;
+    o.folders = st.folder;
+    o.mask = st.mask;
+    o.expression = st.expression;
+    o.expr.regular = st.regular;
+    o.expr.caseSensitive = st.caseSensitive;
+    o.expr.dotAll = st.dotAll;
+    o.expr.wholeWords = st.wholeWords;
+    o.subfolders = st.subfolders;
+    o.skipBinary = st.skipBinary;
+    o.replace = st.replace;
+    o.replacement = st.replacement;
+    o.context = std::max(setup.config.contextLength, 0);
     if (auto c = Value(a, "context")) o.context = ContextFromText(*c);
     if (auto j = Value(a, "threads")) {
         int n = ContextFromText(*j);
@@ -298,7 +365,7 @@ int Search(int argc, char** argv, Console& console) {
     }
 
     ExportFormat format = PickFormat(a);
-    ExportOptions eo = MakeExportOptions(a, console, o.codePage);
+    ExportOptions eo = MakeExportOptions(a, console, o.codePage, setup);
     bool quiet = Flag(a, "quiet");
     auto saveTo = Value(a, "save-results");
     Output out(Value(a, "out"));
@@ -319,6 +386,7 @@ int Search(int argc, char** argv, Console& console) {
         console.error(r.error);
         return 2;
     }
+    if (auto file = Value(a, "save-settings")) SaveSearchSettingsFile(*file, st);
     // Whatever was found is written out, also when a rewrite failed.
     if (writer) writer->end();
     if (!quiet && format == ExportFormat::Table) {
@@ -341,9 +409,10 @@ int Search(int argc, char** argv, Console& console) {
 int Export(int argc, char** argv, Console& console) {
     Args a = Parse(argc, argv, 2, kExportOptions);
     if (a.positional.size() != 1) throw UsageError("export takes one results file");
-    CodePage cp = PickCodePage(a, console);
+    Setup setup = ReadSetup(a);
+    CodePage cp = PickCodePage(a, console, setup.config);
     ExportFormat format = PickFormat(a);
-    ExportOptions eo = MakeExportOptions(a, console, cp);
+    ExportOptions eo = MakeExportOptions(a, console, cp, setup);
     Wyniki list(cp);
     LoadResultsFile(a.positional.front(), list);
     std::string text;

@@ -143,3 +143,49 @@ TEST(Cli, Windows1250ConvertsTheTypedExpression) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("[\xa3\xf3" "d\x9f]"), std::string::npos);
 }
+
+TEST(Cli, LanguageFileChangesTheSummaryAndTheHeadings) {
+    TempDir t;
+    t.write("d/f", "x");
+    Result r = Cli({"search", "--home", t / "home", "--language", "English", "-d", t / "d", "-e", "x", "-f", "csv"}, t);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Found 1 matching strings in 1 files in < 1 seconds"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.substr(0, 22), "No., File, Line, Text\r") << r.out;
+    Result bad = Cli({"search", "--language", "Klingon", "-d", t / "d", "-e", "x"}, t);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("Klingon"), std::string::npos);
+}
+
+TEST(Cli, SettingsWrittenByOneRunStartTheNext) {
+    TempDir t;
+    t.write("d/a.txt", "Kot\nkot\n");
+    t.write("d/sub/b.txt", "kot");
+    Result first = Cli({"search", "-d", t / "d", "-m", "*.txt", "-F", "-i", "-w", "--no-subdirs", "-e", "kot",
+                        "--save-settings", t / "s.kwe", "-f", "csv"},
+                       t);
+    EXPECT_EQ(first.status, 0) << first.err;
+    std::string kwe = TempDir::read(t / "s.kwe");
+    EXPECT_NE(kwe.find("[Wyrazenie]\r\n"), std::string::npos) << kwe;
+    EXPECT_NE(kwe.find("Katalog=" + t / "d" + "\r\n"), std::string::npos) << kwe;
+    Result again = Cli({"search", "--settings", t / "s.kwe", "-f", "csv"}, t);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    // An option given on the command line wins over the file.
+    Result sub = Cli({"search", "--settings", t / "s.kwe", "-m", "b.*", "-f", "csv"}, t);
+    EXPECT_EQ(sub.status, 1);
+    Result missing = Cli({"search", "--settings", t / "none.kwe"}, t);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("none.kwe"), std::string::npos);
+}
+
+TEST(Cli, ConfigGivesExportStringsContextAndCodePage) {
+    TempDir t;
+    t.write("d/f", "ab \xb1x\xb1 cd\r\n"); // windows-1250 "ą"
+    std::string cfg = t.write("Cfg.ini", "[ZakladkaOpcje]\r\nZnakSeparatora=\" ; \"\r\nZnakOtwierajacy=<<\r\n"
+                                         "ZnakZamykajacy=>>\r\nIloscZnakowOtoczenia=2\r\nStronaKodowa=windows-1250\r\n");
+    Result r = Cli({"search", "--config", cfg, "-d", t / "d", "-e", "x", "-f", "csv"}, t);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 ; " + t / "d/f" + " ; 0 ;  \xb1<<x>>\xb1 "), std::string::npos) << r.out;
+    Result over = Cli({"search", "--config", cfg, "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0", "--open", "["}, t);
+    EXPECT_NE(over.out.find(" ; 0 ; [x>>\r\n"), std::string::npos) << over.out;
+}
