@@ -102,15 +102,19 @@ void AppendNumber(std::string& out, int64_t n) {
     out.append(buf, end);
 }
 
+// The match as the three text formats write it: text before, opening string, found
+// text, closing string, text after, line breaks turned into blanks.
+void AppendMatchText(std::string& out, const TWynik& w, const ExportOptions& o) {
+    AppendFlat(out, w.TekstPrzed);
+    out.append(o.opening);
+    AppendFlat(out, w.TekstZnaleziony);
+    out.append(o.closing);
+    AppendFlat(out, w.TekstPo);
+}
+
 } // namespace
 
-void ExportWriter::appendMatchText(const TWynik& w) {
-    AppendFlat(buf_, w.TekstPrzed);
-    buf_.append(o_.opening);
-    AppendFlat(buf_, w.TekstZnaleziony);
-    buf_.append(o_.closing);
-    AppendFlat(buf_, w.TekstPo);
-}
+void ExportWriter::appendMatchText(const TWynik& w) { AppendMatchText(buf_, w, o_); }
 
 void ExportWriter::begin() {
     lp_ = 0;
@@ -240,8 +244,9 @@ int64_t Width(std::string_view s, const CodePage& cp) {
 void ExportTable(const Wyniki& list, const ExportOptions& o, std::string& out) {
     const CodePage& cp = o.codePage;
     auto matchText = [&](const TWynik& w) {
-        return ZamienKonceLinii(w.TekstPrzed) + o.opening + ZamienKonceLinii(w.TekstZnaleziony) + o.closing +
-               ZamienKonceLinii(w.TekstPo);
+        std::string text;
+        AppendMatchText(text, w, o);
+        return text;
     };
     int64_t wLp = static_cast<int64_t>(std::to_string(list.size()).size());
     int64_t wLine = 0, wFile = 0, wText = 0;
