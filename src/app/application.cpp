@@ -21,12 +21,20 @@ KwerdaApplication::KwerdaApplication(int& argc, char** argv) : QApplication(argc
 bool KwerdaApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
     } catch (...) {
-        reportError(QStringLiteral("Nieznany błąd"));
+        reportError(currentErrorText());
     }
     return false;
+}
+
+QString KwerdaApplication::currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Nieznany błąd");
+    }
 }
 
 void KwerdaApplication::setErrorReporter(ErrorReporter r) {

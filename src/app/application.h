@@ -3,6 +3,7 @@
 // reach this one place, which shows their text in a message box; the program keeps
 // running.
 #include <QApplication>
+#include <exception>
 #include <functional>
 
 namespace kwerda {
@@ -18,6 +19,19 @@ public:
     using ErrorReporter = std::function<void(const QString& text)>;
     static void setErrorReporter(ErrorReporter reporter);
     static void reportError(const QString& text);
+    // The text of the exception being handled, for reportError.
+    static QString currentErrorText();
 };
+
+// Runs a command of the window; what it throws goes to the error box. Commands
+// connected through it never let an error unwind through the toolkit's own event code
+// (which would leak what that code holds); notify() stays as the safety net.
+template <class Command> void RunCommand(Command&& command) {
+    try {
+        command();
+    } catch (...) {
+        KwerdaApplication::reportError(KwerdaApplication::currentErrorText());
+    }
+}
 
 } // namespace kwerda
