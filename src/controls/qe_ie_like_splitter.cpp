@@ -30,6 +30,30 @@ TQeIELikeSplitter::TQeIELikeSplitter(QWidget* parent) : QSplitter(Qt::Vertical, 
     setOpaqueResize(true);
 }
 
+int TQeIELikeSplitter::topPanelHeight() const {
+    const QList<int> s = sizes();
+    if (!s.isEmpty())
+        return s.first();
+    return count() > 0 ? widget(0)->height() : 0;
+}
+
+void TQeIELikeSplitter::setTopPanelHeight(int height) {
+    if (count() < 2)
+        return;
+    int total = 0;
+    for (int s : sizes())
+        total += s;
+    const int top = std::max(height, widget(0)->minimumSizeHint().height());
+    // Before the first layout the sizes are still zero: any total works, the lower
+    // panel takes what the window adds (its stretch factor).
+    if (total <= top)
+        total = top + 1000;
+    QList<int> s(count(), 0);
+    s[0] = top;
+    s[1] = total - top;
+    setSizes(s);
+}
+
 QSplitterHandle* TQeIELikeSplitter::createHandle() {
     return new TQeIELikeSplitterHandle(orientation(), this);
 }

@@ -25,6 +25,13 @@ public:
 
     explicit TQeIELikeSplitter(QWidget* parent = nullptr);
 
+    // The splitter position: the height of the panel above the bar.
+    int topPanelHeight() const;
+    // Moves the bar so that the upper panel is `height` pixels high (never below
+    // what the panel needs); the lower panel takes the rest. Works before the
+    // splitter is first shown too.
+    void setTopPanelHeight(int height);
+
 protected:
     QSplitterHandle* createHandle() override;
 };

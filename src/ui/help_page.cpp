@@ -104,12 +104,7 @@ HelpPage::HelpPage(QWidget* parent) : QWidget(parent) {
     StanTest->setObjectName(QStringLiteral("StanTest"));
     StanTest->setValue(100);
     StanTest->setPath(QStringLiteral("Gotowy"));
-    // The selection in the sample stays visible without the focus.
-    QPalette pal = TekstTest->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
-    TekstTest->setPalette(pal);
+    keepSelectionVisible(TekstTest);
 
     // Usage terms.
     SkroconaPomoc = new QPlainTextEdit;

@@ -1,11 +1,14 @@
 #include "ui/page_parts.h"
 
+#include "controls/qe_history_combo_box.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -48,6 +51,28 @@ QToolButton* toggleButton(const char* name, const QIcon& icon, const QString& hi
     b->setCheckable(true);
     b->setChecked(down);
     return b;
+}
+
+TQeHistoryComboBox* historyBox(const char* name, QWidget* parent) {
+    auto* box = new TQeHistoryComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QPlainTextEdit* expressionMemo(const char* name, QWidget* parent) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setTabChangesFocus(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setFixedHeight(2 * memo->fontMetrics().lineSpacing() + 2 * memo->frameWidth() + 8);
+    return memo;
+}
+
+void keepSelectionVisible(QWidget* control) {
+    QPalette pal = control->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    control->setPalette(pal);
 }
 
 static QFrame* line(const char* name, QFrame::Shape shape, QWidget* parent) {

@@ -7,9 +7,14 @@
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
+
+namespace kwerda {
+class TQeHistoryComboBox;
+}
 
 namespace kwerda::parts {
 
@@ -24,6 +29,11 @@ QToolButton* flatButton(const char* name, const QIcon& icon, const QString& hint
 // A flat button that stays down until clicked again.
 QToolButton* toggleButton(const char* name, const QIcon& icon, const QString& hint,
                           bool down, QWidget* parent = nullptr);
+kwerda::TQeHistoryComboBox* historyBox(const char* name, QWidget* parent = nullptr);
+// The expression field: several lines, no wrapping, two lines high; Tab leaves it.
+QPlainTextEdit* expressionMemo(const char* name, QWidget* parent = nullptr);
+// The selection keeps its colours while the control has no focus.
+void keepSelectionVisible(QWidget* control);
 QFrame* horizontalLine(const char* name, QWidget* parent = nullptr);
 QFrame* verticalLine(const char* name, QWidget* parent = nullptr);
 

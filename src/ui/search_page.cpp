@@ -19,26 +19,6 @@
 
 namespace kwerda {
 
-namespace {
-
-TQeHistoryComboBox* historyBox(const char* name) {
-    auto* box = new TQeHistoryComboBox;
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QPlainTextEdit* expressionMemo(const char* name) {
-    auto* memo = new QPlainTextEdit;
-    memo->setObjectName(QString::fromLatin1(name));
-    memo->setTabChangesFocus(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    const int line = memo->fontMetrics().lineSpacing();
-    memo->setFixedHeight(2 * line + 2 * memo->frameWidth() + 8);
-    return memo;
-}
-
-} // namespace
-
 SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SzukajWPlikach"));
     using namespace parts;
@@ -61,11 +41,10 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     ZamienNa1 = historyBox("ZamienNa1");
     Zamieniaj1 = toggleButton("Zamieniaj1", replaceIcon(),
                               QStringLiteral("Zamieniaj odnaleziony tekst na podaną frazę"), false);
-    for (QLabel* l : {LKatalog, LMaska, LZamienNa1}) {
-        l->setBuddy(l == LKatalog ? static_cast<QWidget*>(Katalog)
-                    : l == LMaska ? static_cast<QWidget*>(Maska)
-                                  : static_cast<QWidget*>(ZamienNa1));
-    }
+    LKatalog->setBuddy(Katalog);
+    LMaska->setBuddy(Maska);
+    LWyrazenie1->setBuddy(Wyrazenie1);
+    LZamienNa1->setBuddy(ZamienNa1);
 
     WyrazenieRegularne1 = checkBox("WyrazenieRegularne1", QStringLiteral("Wyrażenie regularne"), true);
     IstotnaWielkoscLiter1 =
@@ -208,18 +187,11 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
 }
 
 int SearchPage::topPanelHeight() const {
-    return Rozdzielacz1->sizes().value(0, PasekNarzedzi1->height());
+    return Rozdzielacz1->topPanelHeight();
 }
 
 void SearchPage::setTopPanelHeight(int height) {
-    QList<int> sizes = Rozdzielacz1->sizes();
-    int total = 0;
-    for (int s : sizes)
-        total += s;
-    if (total <= 0)
-        total = std::max(height, 0) + 1000;
-    const int top = std::max(height, PasekNarzedzi1->minimumSizeHint().height());
-    Rozdzielacz1->setSizes({top, std::max(total - top, 1)});
+    Rozdzielacz1->setTopPanelHeight(height);
 }
 
 void SearchPage::WyrazenieRegularne1Click() {

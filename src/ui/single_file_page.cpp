@@ -29,15 +29,10 @@ SingleFilePage::SingleFilePage(QWidget* parent) : QWidget(parent) {
     PasekNarzedzi3->setMinimumHeight(DefaultTopHeight);
 
     LWyrazenie2 = label("LWyrazenie2", QStringLiteral("Szukane\nwyrażenie"));
-    Wyrazenie2 = new QPlainTextEdit;
-    Wyrazenie2->setObjectName(QStringLiteral("Wyrazenie2"));
-    Wyrazenie2->setTabChangesFocus(true);
-    Wyrazenie2->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Wyrazenie2->setFixedHeight(2 * Wyrazenie2->fontMetrics().lineSpacing() +
-                               2 * Wyrazenie2->frameWidth() + 8);
+    Wyrazenie2 = expressionMemo("Wyrazenie2");
     LZamienNa2 = label("LZamienNa2", QStringLiteral("Zamień na"));
-    ZamienNa2 = new TQeHistoryComboBox;
-    ZamienNa2->setObjectName(QStringLiteral("ZamienNa2"));
+    ZamienNa2 = historyBox("ZamienNa2");
+    LWyrazenie2->setBuddy(Wyrazenie2);
     LZamienNa2->setBuddy(ZamienNa2);
     Zamieniaj2 = toggleButton("Zamieniaj2", replaceIcon(),
                               QStringLiteral("Zamieniaj odnaleziony tekst na podaną frazę"), false);
@@ -112,12 +107,7 @@ SingleFilePage::SingleFilePage(QWidget* parent) : QWidget(parent) {
     Edytor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Edytor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Edytor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // The selection stays visible when the editor loses the focus.
-    QPalette pal = Edytor->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
-    Edytor->setPalette(pal);
+    keepSelectionVisible(Edytor);
 
     auto* bottom = new QVBoxLayout(DolnyPanel2);
     bottom->setContentsMargins(8, 0, 8, 8);
@@ -154,18 +144,11 @@ SingleFilePage::SingleFilePage(QWidget* parent) : QWidget(parent) {
 }
 
 int SingleFilePage::topPanelHeight() const {
-    return Rozdzielacz2->sizes().value(0, PasekNarzedzi3->height());
+    return Rozdzielacz2->topPanelHeight();
 }
 
 void SingleFilePage::setTopPanelHeight(int height) {
-    QList<int> sizes = Rozdzielacz2->sizes();
-    int total = 0;
-    for (int s : sizes)
-        total += s;
-    if (total <= 0)
-        total = std::max(height, 0) + 1000;
-    const int top = std::max(height, PasekNarzedzi3->minimumSizeHint().height());
-    Rozdzielacz2->setSizes({top, std::max(total - top, 1)});
+    Rozdzielacz2->setTopPanelHeight(height);
 }
 
 void SingleFilePage::WyrazenieRegularne2Click() {
