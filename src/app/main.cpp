@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/screenshots.h"
 #include "platform/program_folder.h"
+#include "ui/language_dialog.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         kwerda::KwerdaApplication::reportError(QString::fromUtf8(e.what()));
     }
+    // The language dialog, on the first start only, before the window is shown.
+    kwerda::RunCommand([&window] {
+        kwerda::TJezykowa jezykowa(window.language());
+        jezykowa.FormCreate();
+    });
     window.showAtStart();
     const int code = app.exec();
     try {

@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include "app/application.h"
 #include "app/configuration.h"
 #include "controls/qe_history_combo_box.h"
+#include "lang/qt/window_language.h"
 #include "platform/ini_file.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
@@ -120,6 +122,12 @@ TGlowna::TGlowna(const QString& programFolder, Dialogs* dialogs, SoundPlayer* so
     showMessageTexts();
     ZSzukajWPlikachClick(PageSzukajWPlikach);
     resize(MinimumWidth, MinimumHeight);
+
+    // Languages: the store over the controls just built, which keeps their built-in texts.
+    language_ = std::make_unique<WindowLanguage>(*this, messages_, programFolder_);
+    language_->showMessageTexts = [this] { showMessageTexts(); };
+    connect(Opcje->ZatwierdzJezyk, &QToolButton::clicked, this,
+            [this] { RunCommand([this] { language_->ZatwierdzJezykClick(); }); });
 }
 
 TGlowna::~TGlowna() = default;
@@ -130,6 +138,7 @@ void TGlowna::FormCreate() {
     {
         const IniFile ini = OpenConfiguration(programFolder_);
         ReadConfiguration(*this, ini);
+        language_->loadAtStart(ini);
     }
     LoadHistories(*this);
     SzukajWPlikach->WyrazenieRegularne1Click();

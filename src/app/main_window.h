@@ -24,6 +24,7 @@ class OptionsPage;
 class SearchPage;
 class SingleFilePage;
 class SoundPlayer;
+class WindowLanguage;
 
 class TGlowna : public QWidget {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     Messages& messages() { return messages_; }
     Dialogs& dialogs() { return *dialogs_; }
     SoundPlayer& sound() { return *sound_; }
+    // The languages: the property store Jezyk over the controls and the message texts,
+    // the language commands.
+    WindowLanguage& language() { return *language_; }
 
     // Program start, after construction: reads "Cfg.ini" and the history files of the
     // program folder into the controls, the splitters and the placement, brings the
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<SoundPlayer> ownSound_;
     SoundPlayer* sound_;
     HelpHook helpHook_;
+    std::unique_ptr<WindowLanguage> language_;
     QButtonGroup* pageButtons_;
     bool startMaximized_ = false;
 };
