@@ -1,12 +1,15 @@
 // kwerda-cli as a user runs it: exit status, standard output and standard error.
+#include "as_user.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+using kwerda::test::AsOrdinaryUser;
 using kwerda::test::TempDir;
 
 namespace {
@@ -95,6 +98,42 @@ TEST(Cli, MissingFolderIsReportedAndTheRunGoesOn) {
     Result r = Cli({"search", "-d", t / "nope;" + t / "d", "-e", "x"}, t);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("no such folder: " + t / "nope/"), std::string::npos) << r.err;
+}
+
+TEST(Cli, UnreadableFileIsReportedAndTheRunGoesOn) {
+    TempDir t;
+    t.write("d/a", "x");
+    const std::string b = t.write("d/b", "x");
+    t.write("d/c", "x");
+    chmod(b.c_str(), 0);
+    AsOrdinaryUser(t.path(), [&] {
+        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("cannot read " + b + ": Permission denied"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find(t / "d/a"), std::string::npos);
+        EXPECT_NE(r.out.find(t / "d/c"), std::string::npos);
+        EXPECT_EQ(r.out.find(b), std::string::npos);
+    });
+}
+
+TEST(Cli, UnwritableFileEndsAReplacingRunWithTheSystemError) {
+    TempDir t;
+    const std::string a = t.write("d/a", "x");
+    const std::string b = t.write("d/b", "x");
+    const std::string c = t.write("d/c", "x");
+    chmod(b.c_str(), 0444);
+    AsOrdinaryUser(t.path(), [&] {
+        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-r", "y", "-o", t / "r.kws"}, t);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Znaleziono"), std::string::npos) << r.err;
+        // The records so far are kept: in the export and in the results file.
+        EXPECT_NE(r.out.find(a), std::string::npos);
+        EXPECT_NE(TempDir::read(t / "r.kws").find(a), std::string::npos);
+    });
+    EXPECT_EQ(TempDir::read(a), "y\r\n");
+    EXPECT_EQ(TempDir::read(b), "x");
+    EXPECT_EQ(TempDir::read(c), "x");
 }
 
 TEST(Cli, ReplaceSaveAndReExport) {

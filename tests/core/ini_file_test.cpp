@@ -1,3 +1,4 @@
+#include "as_user.h"
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
@@ -268,21 +269,18 @@ TEST_F(IniFileTest, WriteUnderRegularFileRaisesErrorWithPath) {
 }
 
 TEST_F(IniFileTest, WriteIntoReadOnlyFolderRaisesErrorWithPath) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop writes";
     make("[A]\nk=1\n");
     ASSERT_EQ(chmod(path().c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-    IniFile ini(path());
-    EXPECT_THROW(
-        {
-            try {
-                ini.writeString("A", "k", "2");
-            } catch (const IniWriteError& e) {
-                EXPECT_STREQ(e.what(), ("Unable to write to " + path()).c_str());
-                throw;
-            }
-        },
-        IniWriteError);
+    kwerda::test::AsOrdinaryUser(dir_.string(), [&] {
+        IniFile ini(path());
+        try {
+            ini.writeString("A", "k", "2");
+            ADD_FAILURE() << "no error";
+        } catch (const IniWriteError& e) {
+            EXPECT_STREQ(e.what(), ("Unable to write to " + path()).c_str());
+        }
+    });
     chmod(dir_.c_str(), 0755);
     EXPECT_EQ(contents(), "[A]\nk=1\n");
 }

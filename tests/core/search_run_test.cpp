@@ -1,4 +1,5 @@
 #include "search/search_run.h"
+#include "as_user.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 using namespace kwerda;
+using kwerda::test::AsOrdinaryUser;
 using kwerda::test::TempDir;
 
 namespace {
@@ -257,25 +259,26 @@ TEST(Run, ALinkIsReplacedThroughAndStaysALink) {
 }
 
 TEST(Run, AFileThatCannotBeWrittenEndsTheRunKeepingTheRecordsSoFar) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file; the failure needs an ordinary user";
     TempDir t;
     std::string a = t.write("a", "x");
     std::string b = t.write("b", "x");
     std::string c = t.write("c", "x");
     chmod(b.c_str(), 0444);
-    Recorder r;
-    RunOptions o = Opts(t.path(), "x");
-    o.replace = true;
-    o.replacement = "y";
-    RunResult res = RunSearch(o, r);
-    EXPECT_EQ(res.outcome, RunOutcome::WriteFailed);
-    EXPECT_NE(res.error.find("Permission denied"), std::string::npos);
+    AsOrdinaryUser(t.path(), [&] {
+        Recorder r;
+        RunOptions o = Opts(t.path(), "x");
+        o.replace = true;
+        o.replacement = "y";
+        RunResult res = RunSearch(o, r);
+        EXPECT_EQ(res.outcome, RunOutcome::WriteFailed);
+        EXPECT_NE(res.error.find("Permission denied"), std::string::npos) << res.error;
+        EXPECT_EQ(r.records.size(), 4u);
+        EXPECT_EQ(r.log.find("summary"), std::string::npos);
+        EXPECT_EQ(r.log.find("sound"), std::string::npos);
+    });
     EXPECT_EQ(TempDir::read(a), "y\r\n");
     EXPECT_EQ(TempDir::read(b), "x");
     EXPECT_EQ(TempDir::read(c), "x");
-    EXPECT_EQ(r.records.size(), 4u);
-    EXPECT_EQ(r.log.find("summary"), std::string::npos);
-    EXPECT_EQ(r.log.find("sound"), std::string::npos);
 }
 
 TEST(Run, Windows1250ContextAndCaselessPolish) {

@@ -1,0 +1,51 @@
+#pragma once
+// Permission failures as an ordinary user sees them, also when the tests run as root
+// (as they do in CI), since permission bits do not stop root's writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kwerda::test {
+
+// Runs body as the owner of the files under tree. Under root, tree (folders and files,
+// not followed through links) is handed to the user "nobody" (65534) and body runs in
+// a child process that has become that user; a failed check in body fails the test
+// through the child's exit status. Otherwise body simply runs here.
+inline void AsOrdinaryUser(const std::string& tree, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNoGroup = 65534;
+    ASSERT_EQ(lchown(tree.c_str(), kNobody, kNoGroup), 0) << tree;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree, ec))
+        ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNoGroup), 0) << e.path();
+    ASSERT_FALSE(ec) << ec.message();
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)
+            _exit(3);
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not become the user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks made as an ordinary user failed (above)";
+}
+
+} // namespace kwerda::test
