@@ -4,6 +4,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -192,6 +194,8 @@ struct PerlRegEx::Impl {
     unsigned options = DefaultOptions;
 
     pcre2_code* code = nullptr;
+    // Owns code; objects made with ShareCompiled hold the same compiled pattern.
+    std::shared_ptr<pcre2_code> sharedCode;
     pcre2_match_data* matchData = nullptr; // made once per compiled pattern
     bool jit = false;
     pcre2_match_context* matchContext = nullptr; // made with the JIT stack
@@ -219,8 +223,8 @@ struct PerlRegEx::Impl {
     void discard()
     {
         if (matchData) pcre2_match_data_free(matchData);
-        if (code) pcre2_code_free(code);
         matchData = nullptr;
+        sharedCode.reset();
         code = nullptr;
         jit = false;
         matched = false;
@@ -234,6 +238,8 @@ struct PerlRegEx::Impl {
     }
 
     void compile();
+    // The match context with this object's own JIT stack; false when there is none.
+    bool makeJitStack();
     bool search(size_t from);
 
     long groupCount() const { return matched && groupTop > 0 ? groupTop - 1 : 0; }
@@ -285,6 +291,7 @@ void PerlRegEx::Impl::compile()
         }
     }
     pcre2_compile_context_free(cc);
+    sharedCode.reset(code, pcre2_code_free);
 
     matchData = pcre2_match_data_create_from_pattern(code, nullptr);
     if (!matchData) {
@@ -536,19 +543,41 @@ void PerlRegEx::Study()
     if (rc == PCRE2_ERROR_JIT_BADOPTION || rc == PCRE2_ERROR_NOMEMORY)
         return; // no JIT here (or no executable memory): match without it
     if (rc < 0) throw RegexError(RegexError::Study, pcreMessage(rc));
-    if (!d->matchContext) {
-        d->matchContext = pcre2_match_context_create(nullptr);
-        d->jitStack = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
-        if (!d->matchContext || !d->jitStack) {
-            if (d->matchContext) pcre2_match_context_free(d->matchContext);
-            if (d->jitStack) pcre2_jit_stack_free(d->jitStack);
-            d->matchContext = nullptr;
-            d->jitStack = nullptr;
-            return; // the interpreter will do
-        }
-        pcre2_jit_stack_assign(d->matchContext, nullptr, d->jitStack);
-    }
+    if (!d->makeJitStack()) return; // the interpreter will do
     d->jit = true;
+}
+
+bool PerlRegEx::Impl::makeJitStack()
+{
+    if (matchContext) return true;
+    matchContext = pcre2_match_context_create(nullptr);
+    jitStack = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
+    if (!matchContext || !jitStack) {
+        if (matchContext) pcre2_match_context_free(matchContext);
+        if (jitStack) pcre2_jit_stack_free(jitStack);
+        matchContext = nullptr;
+        jitStack = nullptr;
+        return false;
+    }
+    pcre2_jit_stack_assign(matchContext, nullptr, jitStack);
+    return true;
+}
+
+void PerlRegEx::ShareCompiled(const PerlRegEx& other)
+{
+    if (!other.d->code) throw std::logic_error("ShareCompiled: the pattern is not compiled");
+    d->discard();
+    d->codePage = other.d->codePage;
+    d->pattern = other.d->pattern;
+    d->options = other.d->options;
+    d->sharedCode = other.d->sharedCode;
+    d->code = d->sharedCode.get();
+    d->matchData = pcre2_match_data_create_from_pattern(d->code, nullptr);
+    if (!d->matchData) {
+        d->discard();
+        throw std::bad_alloc();
+    }
+    d->jit = other.d->jit && d->makeJitStack();
 }
 
 void PerlRegEx::setSubject(std::string subject)

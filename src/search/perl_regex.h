@@ -59,6 +59,12 @@ public:
     // does nothing and matching runs without it. Throws RegexError(Study) on failure.
     void Study();
 
+    // Takes other's pattern, options, code page and compiled (and studied) pattern,
+    // without compiling again. The compiled pattern is shared, never changed: each
+    // object keeps its own match state, so objects sharing it may match on different
+    // threads. other must be compiled, and studied already if it is to be.
+    void ShareCompiled(const PerlRegEx& other);
+
     // Setting the subject puts the search start back to the beginning.
     void setSubject(std::string subject);
     const std::string& subject() const;

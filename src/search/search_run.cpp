@@ -247,7 +247,7 @@ public:
 
     static bool Run(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
                     FileSearcher& searcher, const std::atomic<bool>* stop, int& value, unsigned threads) {
-        ParallelFolders p(o);
+        ParallelFolders p(o, searcher.regex());
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
         bool stopped = false;
@@ -264,7 +264,7 @@ public:
     }
 
 private:
-    explicit ParallelFolders(const RunOptions& o) : o_(o) {}
+    ParallelFolders(const RunOptions& o, const PerlRegEx& compiled) : o_(o), compiled_(compiled) {}
 
     static std::unique_ptr<Job> MakeJob(Job::Kind kind, std::string path, int error = 0) {
         auto job = std::make_unique<Job>();
@@ -275,8 +275,10 @@ private:
     }
 
     void work() {
+        // The pattern compiled and studied once for the run, each worker matching with
+        // its own state.
         FileSearcher searcher(o_);
-        searcher.regex().Study();
+        searcher.regex().ShareCompiled(compiled_);
         std::unique_lock lock(m_);
         for (;;) {
             // Folder marks are the reporter's alone (it may already have freed them).
@@ -369,6 +371,7 @@ private:
     }
 
     const RunOptions& o_;
+    const PerlRegEx& compiled_;
     std::mutex m_;
     std::condition_variable cv_, doneCv_;
     std::deque<std::unique_ptr<Job>> jobs_;

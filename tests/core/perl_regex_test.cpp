@@ -5,7 +5,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -300,6 +302,52 @@ TEST(PerlRegExState, StudiedAndUnstudiedFindTheSameMatches)
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_GT(results[0].size(), 100u);
+}
+
+TEST(PerlRegExState, SharedCompiledPatternMatchesOnSeveralThreadsAndOutlivesItsMaker)
+{
+    std::string subject;
+    for (int i = 0; i < 3000; ++i) subject += (i % 5 ? "Kot żółw kot\n" : "żÓŁW\r\n");
+    auto made = std::make_unique<PerlRegEx>();
+    made->setRegEx("(?<w>ż\\w+) | kot$");
+    made->setOptions(PerlRegEx::DefaultOptions | PerlRegEx::preCaseLess);
+    made->Study();
+    made->setSubject(subject);
+    std::vector<std::pair<int64_t, std::string>> expected;
+    for (bool ok = made->Match(); ok; ok = made->MatchAgain())
+        expected.emplace_back(made->MatchedExpressionOffset(), made->MatchedExpression());
+    ASSERT_GT(expected.size(), 1000u);
+
+    std::vector<std::unique_ptr<PerlRegEx>> sharing;
+    for (int i = 0; i < 4; ++i) {
+        sharing.push_back(std::make_unique<PerlRegEx>(PageNamed("windows-1250")));
+        sharing.back()->ShareCompiled(*made);
+        EXPECT_EQ(sharing.back()->regEx(), made->regEx());
+        EXPECT_EQ(sharing.back()->options(), made->options());
+        EXPECT_TRUE(sharing.back()->codePage().isUtf8());
+    }
+    made.reset();
+    std::vector<std::vector<std::pair<int64_t, std::string>>> found(sharing.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < sharing.size(); ++i)
+        threads.emplace_back([&, i] {
+            sharing[i]->setSubject(subject);
+            for (bool ok = sharing[i]->Match(); ok; ok = sharing[i]->MatchAgain())
+                found[i].emplace_back(sharing[i]->MatchedExpressionOffset(), sharing[i]->MatchedExpression());
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& f : found) EXPECT_EQ(f, expected);
+
+    // Each keeps its own subject and match state.
+    sharing[0]->setReplacement("<${w}>");
+    sharing[0]->setSubject("żaba kot");
+    ASSERT_TRUE(sharing[0]->Match());
+    EXPECT_EQ(sharing[0]->ComputeReplacement(), "<żaba>");
+    EXPECT_EQ(sharing[1]->subject(), subject);
+
+    PerlRegEx notCompiled;
+    notCompiled.setRegEx("x");
+    EXPECT_THROW(sharing[2]->ShareCompiled(notCompiled), std::logic_error);
 }
 
 // The CR LF guard of "^" and "$" must leave every other "^" and "$" of a pattern alone
