@@ -471,12 +471,16 @@ size_t CodePage::cutAtBoundary(std::string_view s, size_t maxBytes) const
     return pos;
 }
 
-std::string CodePage::upper(std::string_view s) const
+namespace {
+
+// s with every character mapped: a single-byte code page through its byte table,
+// UTF-8 through mapChar (bytes that are no character stay as they are).
+std::string MapCase(std::string_view s, bool utf8, const unsigned char* byteTable, UChar32 (*mapChar)(UChar32))
 {
     std::string out;
     out.reserve(s.size());
-    if (!impl_->utf8) {
-        for (unsigned char b : s) out += char(impl_->upperOf[b]);
+    if (!utf8) {
+        for (unsigned char b : s) out += char(byteTable[b]);
         return out;
     }
     auto p = reinterpret_cast<const unsigned char*>(s.data());
@@ -488,33 +492,22 @@ std::string CodePage::upper(std::string_view s) const
             out += char(*p++);
             continue;
         }
-        appendUtf8(out, u_toupper(c));
+        appendUtf8(out, mapChar(c));
         p += n;
     }
     return out;
 }
 
+} // namespace
+
+std::string CodePage::upper(std::string_view s) const
+{
+    return MapCase(s, impl_->utf8, impl_->upperOf.data(), u_toupper);
+}
+
 std::string CodePage::lower(std::string_view s) const
 {
-    std::string out;
-    out.reserve(s.size());
-    if (!impl_->utf8) {
-        for (unsigned char b : s) out += char(impl_->lowerOf[b]);
-        return out;
-    }
-    auto p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto end = p + s.size();
-    while (p < end) {
-        UChar32 c;
-        const size_t n = decodeUtf8(p, end, &c);
-        if (n == 0) {
-            out += char(*p++);
-            continue;
-        }
-        appendUtf8(out, u_tolower(c));
-        p += n;
-    }
-    return out;
+    return MapCase(s, impl_->utf8, impl_->lowerOf.data(), u_tolower);
 }
 
 bool CodePage::isLetterAt(const char* p, const char* end) const

@@ -27,4 +27,12 @@ std::string PatternFromOptions(std::string_view expression, const ExpressionOpti
 // plus caseless when case does not matter, plus dotall for "Tryb wieloliniowy".
 unsigned RegexOptionsFor(const ExpressionOptions& o);
 
+// True when the pattern (extended option in force) can neither match a CR or LF nor
+// tell a CR from an LF or from the ends of the text: then a text holds a match exactly
+// when the same text with its line breaks written differently does. Decided on the
+// pattern's text, conservatively: anything that might see a line break ("." "^" "$",
+// negated or unusual classes, \s \W \D \R \z and similar escapes, code-point escapes,
+// option settings, verbs, comments) makes it false.
+bool LineBreakFree(std::string_view pattern);
+
 } // namespace kwerda

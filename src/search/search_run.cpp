@@ -156,12 +156,14 @@ public:
     }
 
 private:
-    // Plain text without line breaks matches the same places in the raw bytes as in
-    // the search text (which differs only in its line breaks, and CR and LF are alike
-    // to a word boundary), so a file without a match there is passed over without
-    // building its search text: most files of a big tree.
+    // Plain text without line breaks, and an expression that cannot see line breaks,
+    // match in the raw bytes exactly when they match in the search text (which differs
+    // only in its line breaks, and CR and LF are alike to a word boundary), so a file
+    // without a match there is passed over without building its search text: most
+    // files of a big tree.
     static bool LineBreakBlind(const RunOptions& o) {
-        return !o.expr.regular && o.expression.find_first_of("\r\n") == std::string::npos;
+        if (!o.expr.regular) return o.expression.find_first_of("\r\n") == std::string::npos;
+        return LineBreakFree(PatternFromOptions(o.expression, o.expr));
     }
 
     const RunOptions& o_;
@@ -282,10 +284,12 @@ private:
         std::unique_lock lock(m_);
         for (;;) {
             // Folder marks are the reporter's alone (it may already have freed them).
+            ++idle_;
             cv_.wait(lock, [&] {
                 while (next_ < jobs_.size() && (!jobs_[next_] || jobs_[next_]->kind != Job::File)) ++next_;
                 return finished_ || next_ < jobs_.size();
             });
+            --idle_;
             if (next_ >= jobs_.size()) return;
             Job* job = jobs_[next_++].get();
             lock.unlock();
@@ -303,7 +307,8 @@ private:
             }
             lock.lock();
             job->done = true;
-            doneCv_.notify_one();
+            // The reporter waits for the job at its head only.
+            if (reporterWaiting_ && jobs_[reported_].get() == job) doneCv_.notify_one();
         }
     }
 
@@ -314,13 +319,16 @@ private:
         cv_.notify_all();
     }
 
-    // Lists folders ahead of the workers, at most kAhead files in flight.
+    // Lists folders ahead of the workers, at most about kAhead files in flight, and
+    // reports the jobs in order, taking every finished one at the head at once.
     bool report(const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
                 const std::atomic<bool>* stop, int& value) {
         constexpr size_t kAhead = 256;
         size_t nextFolder = 0;
+        size_t pending = 0; // listed, not yet reported
+        std::vector<std::unique_ptr<Job>> ready;
         for (;;) {
-            while (nextFolder < folders.size() && inFlight() < kAhead) {
+            while (nextFolder < folders.size() && pending < kAhead) {
                 const std::string& folder = folders[nextFolder++];
                 int listErr = 0;
                 std::vector<std::unique_ptr<Job>> batch;
@@ -328,46 +336,52 @@ private:
                 for (const std::string& name : ListFiles(folder, o_.mask, &listErr))
                     batch.push_back(MakeJob(Job::File, folder + name));
                 batch.push_back(MakeJob(Job::FolderEnd, folder, listErr));
+                pending += batch.size();
                 std::lock_guard lock(m_);
                 for (auto& j : batch) jobs_.push_back(std::move(j));
-                cv_.notify_all();
+                if (idle_ > 0) cv_.notify_all();
             }
-            std::unique_lock lock(m_);
-            if (reported_ == jobs_.size()) return false;
-            Job* job = jobs_[reported_].get();
-            if (job->kind == Job::File) doneCv_.wait(lock, [&] { return job->done; });
-            lock.unlock();
-            switch (job->kind) {
-            case Job::FolderStart:
-                sink.onStatus(RunStatus::Folder, job->path);
-                break;
-            case Job::File: {
-                std::string_view pool(job->pool);
-                size_t at = 0;
-                for (const Job::Match& m : job->matches) {
-                    rec.DodajWynik(job->path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
-                                   pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
-                    at += m.przed + m.zn + m.po;
+            if (pending == 0) return false;
+            {
+                std::unique_lock lock(m_);
+                auto headReady = [&] {
+                    return reported_ < jobs_.size() && (jobs_[reported_]->kind != Job::File || jobs_[reported_]->done);
+                };
+                if (!headReady()) {
+                    reporterWaiting_ = true;
+                    doneCv_.wait(lock, headReady);
+                    reporterWaiting_ = false;
                 }
-                if (job->error) sink.onSkipped(job->path, job->error);
-                break;
+                while (headReady()) ready.push_back(std::move(jobs_[reported_++]));
             }
-            case Job::FolderEnd:
-                if (job->error) sink.onSkipped(job->path, job->error);
-                sink.onValue(++value);
-                break;
+            for (std::unique_ptr<Job>& job : ready) {
+                --pending;
+                switch (job->kind) {
+                case Job::FolderStart:
+                    sink.onStatus(RunStatus::Folder, job->path);
+                    break;
+                case Job::File: {
+                    std::string_view pool(job->pool);
+                    size_t at = 0;
+                    for (const Job::Match& m : job->matches) {
+                        rec.DodajWynik(job->path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
+                                       pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
+                        at += m.przed + m.zn + m.po;
+                    }
+                    if (job->error) sink.onSkipped(job->path, job->error);
+                    break;
+                }
+                case Job::FolderEnd:
+                    if (job->error) sink.onSkipped(job->path, job->error);
+                    sink.onValue(++value);
+                    break;
+                }
+                const bool folderDone = job->kind == Job::FolderEnd;
+                job.reset(); // its records are out: free them
+                if (folderDone && Stopped(stop)) return true;
             }
-            Job::Kind kind = job->kind;
-            lock.lock();
-            jobs_[reported_++].reset(); // its records are out: free them
-            lock.unlock();
-            if (kind == Job::FolderEnd && Stopped(stop)) return true;
+            ready.clear();
         }
-    }
-
-    size_t inFlight() {
-        std::lock_guard lock(m_);
-        return jobs_.size() - reported_;
     }
 
     const RunOptions& o_;
@@ -376,6 +390,8 @@ private:
     std::condition_variable cv_, doneCv_;
     std::deque<std::unique_ptr<Job>> jobs_;
     size_t next_ = 0, reported_ = 0;
+    int idle_ = 0;                 // workers waiting for a job
+    bool reporterWaiting_ = false; // the reporter waits for the job at its head
     bool finished_ = false;
 };
 

@@ -195,3 +195,35 @@ TEST(PatternFind, PlainEmptyExpressionDoesNotCompile)
 }
 
 } // namespace
+
+// Which patterns may be tried on a file's raw bytes: those that can neither match a
+// line break nor tell CR from LF or from the ends of the text.
+class LineBreakFreeTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+
+TEST_P(LineBreakFreeTest, Decides)
+{
+    const auto& [pattern, expected] = GetParam();
+    EXPECT_EQ(LineBreakFree(pattern), expected) << pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, LineBreakFreeTest,
+    ::testing::Values(
+        std::make_tuple("EXPORT_SYMBOL", true), std::make_tuple("(spin_lock|mutex_lock)\\(", true),
+        std::make_tuple("\\bstruct\\ [a-z_]+_ops\\b", true), std::make_tuple("[A-Z]{2,}_[0-9]+", true),
+        std::make_tuple("(?:a|b)(?=c)(?!d)(?<=e)(?<!f)(?>g)", true), std::make_tuple("(?<n>a)\\1(?P<m>b)(?'o'c)", true),
+        std::make_tuple("\\Qa.b\\E", true), std::make_tuple("\\d\\w\\h\\t\\.\\$\\ ", true),
+        std::make_tuple("a\nb c", true),          // blanks and line breaks of the pattern are ignored
+        std::make_tuple("[]a]", true), std::make_tuple("[\\]\\-x-z]", true),
+        // Things that may see a line break.
+        std::make_tuple("a.b", false), std::make_tuple("^a", false), std::make_tuple("a$", false),
+        std::make_tuple("a\\sb", false), std::make_tuple("a\\Sb", false), std::make_tuple("\\W", false),
+        std::make_tuple("\\D", false), std::make_tuple("\\R", false), std::make_tuple("\\v", false),
+        std::make_tuple("a\\z", false), std::make_tuple("a\\Z", false), std::make_tuple("\\x0a", false),
+        std::make_tuple("\\n", false), std::make_tuple("\\r", false), std::make_tuple("\\N", false),
+        std::make_tuple("\\p{L}", false), std::make_tuple("\\\n", false), std::make_tuple("[^a]", false),
+        std::make_tuple("[\\s]", false), std::make_tuple("[\\W]", false), std::make_tuple("[[:space:]]", false),
+        std::make_tuple("[\t-z]", false), std::make_tuple("[\\t-z]", false), std::make_tuple("[a\n]", false),
+        std::make_tuple("(?s)a", false), std::make_tuple("(?-x)a b", false), std::make_tuple("(*CR)a", false),
+        std::make_tuple("a#comment", false), std::make_tuple("\\Qa\nb\\E", false), std::make_tuple("[a", false),
+        std::make_tuple("a\\", false), std::make_tuple("(?C1)a", false), std::make_tuple("\\Ka", false)));

@@ -332,8 +332,13 @@ TEST(Run, StopWithSeveralThreadsReportsOnlyTheFolderInProgress) {
     EXPECT_EQ(r.records.size(), 40u);
 }
 
+// A trailing "(?-x)" changes nothing a pattern matches, but it is an option setting, so
+// a run with it always builds the search text of every file: the reference for the
+// runs that first look in the raw bytes.
+std::string SearchedInFull(const std::string& pattern) { return pattern + "(?-x)"; }
+
 // Plain text is first looked for in the raw bytes; the records must be those of the
-// same text written as a regular expression, which is always searched in full.
+// same text written as a regular expression searched in full.
 TEST(Run, PlainTextFindsWhatTheEquivalentRegularExpressionFinds) {
     TempDir t;
     t.write("lf", "ab\nab\n");
@@ -353,11 +358,32 @@ TEST(Run, PlainTextFindsWhatTheEquivalentRegularExpressionFinds) {
         p.expr.regular = false;
         p.expr.wholeWords = c.wholeWords;
         p.expr.caseSensitive = c.caseSensitive;
-        RunOptions r = Opts(t.path(), c.regex);
+        RunOptions r = Opts(t.path(), SearchedInFull(c.regex));
         r.expr.caseSensitive = c.caseSensitive;
         RunSearch(p, plain);
         RunSearch(r, regex);
         EXPECT_EQ(plain.records, regex.records) << c.plain;
         EXPECT_FALSE(plain.records.empty()) << c.plain;
+    }
+}
+
+// Expressions that cannot see line breaks are first tried on the raw bytes too; every
+// line-break form, a NUL and the ends of the text must give the records of a full search.
+TEST(Run, ExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
+    TempDir t;
+    t.write("lf", "ab\nab\n");
+    t.write("cr", "ab\rab");
+    t.write("crlf", "x ab\r\nab");
+    t.write("nul", std::string("1ab\0ab", 6));
+    t.write("words", "ab\rabc\n-ab-\r\n\r\n");
+    t.write("digits", "9ab\r7ab\nab9");
+    t.write("none", "a\nb\r\na\rb");
+    for (const char* pattern : {"ab", "\\bab\\b", "a(?=b)", "b(?!\\w)", "(?<=\\d)ab", "[a-c]+",
+                                "(?<w>a)b", "x|ab\\b", "\\Qab\\E", "a\\wb?", "ab\\B", "\\Bb"}) {
+        Recorder quick, full;
+        RunSearch(Opts(t.path(), pattern), quick);
+        RunSearch(Opts(t.path(), SearchedInFull(pattern)), full);
+        EXPECT_EQ(quick.records, full.records) << pattern;
+        EXPECT_FALSE(quick.records.empty()) << pattern;
     }
 }

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "controls/qe_history_combo_box.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 #include "platform/ini_file.h"
 #include "ui/colour_panel.h"
 #include "ui/options_page.h"
@@ -24,27 +25,11 @@
 
 using namespace kwerda;
 using kwerda::test::FakeDialogs;
+using kwerda::test::readFile;
+using kwerda::test::writeFile;
+using Fixture = kwerda::test::WindowFixture;
 
 namespace {
-
-class SilentSound : public SoundPlayer {
-public:
-    void playEvent(const QString&) override {}
-    void playFile(const QString&) override {}
-};
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Every key with a value other than its default, in the order the end of a run
 // writes them, between a comment and sections that are not ours.
@@ -124,17 +109,6 @@ QStringList keysOf(const QByteArray& file) {
     return out;
 }
 
-struct Fixture {
-    QTemporaryDir home;
-    FakeDialogs dialogs;
-    SilentSound sound;
-    std::unique_ptr<TGlowna> window;
-    QString path(const char* name) const { return QDir(home.path()).filePath(QString::fromUtf8(name)); }
-    TGlowna& make() {
-        window = std::make_unique<TGlowna>(home.path(), &dialogs, &sound);
-        return *window;
-    }
-};
 
 } // namespace
 
@@ -155,7 +129,7 @@ private slots:
 
 void TestConfiguration::changedFileRestoresEveryControl() {
     Fixture f;
-    writeFile(f.path("Cfg.ini"), kChanged);
+    QVERIFY(writeFile(f.path("Cfg.ini"), kChanged));
     TGlowna& w = f.make();
     w.FormCreate();
 
@@ -216,7 +190,7 @@ void TestConfiguration::changedFileRestoresEveryControl() {
 
 void TestConfiguration::changedFileIsWrittenBackUnchanged() {
     Fixture f;
-    writeFile(f.path("Cfg.ini"), kChanged);
+    QVERIFY(writeFile(f.path("Cfg.ini"), kChanged));
     {
         TGlowna& w = f.make();
         w.FormCreate();
@@ -297,7 +271,7 @@ void TestConfiguration::historyFiles() {
     QByteArray twelve;
     for (int i = 1; i <= 12; ++i)
         twelve += "/dane/" + QByteArray::number(i) + "\r\n";
-    writeFile(f.path("Katalogi.ini"), twelve);
+    QVERIFY(writeFile(f.path("Katalogi.ini"), twelve));
     writeFile(f.path("Maski.ini"), "*.txt\n*.htm\n");               // LF only
     writeFile(f.path("Zamiany1.ini"), "za\xb3\xf3\xbf\r\n");        // windows-1250 "załóż"
     QDir(f.home.path()).mkdir(QStringLiteral("Zamiany2.ini"));      // a folder: no file
@@ -331,7 +305,7 @@ void TestConfiguration::historyFiles() {
 
 void TestConfiguration::historyFileMissingIsWrittenAgain() {
     Fixture f;
-    writeFile(f.path("Maski.ini"), "*.c\r\n");
+    QVERIFY(writeFile(f.path("Maski.ini"), "*.c\r\n"));
     TGlowna& w = f.make();
     w.FormCreate();
     QCOMPARE(w.SzukajWPlikach->Katalog->count(), 0);
@@ -345,7 +319,7 @@ void TestConfiguration::historyFileMissingIsWrittenAgain() {
 
 void TestConfiguration::maximizedKeepsNormalRectangle() {
     Fixture f;
-    writeFile(f.path("Cfg.ini"), "[GlowneOkno]\r\nX1=40\r\nX2=700\r\nY1=50\r\nY2=520\r\nMax=2\r\n");
+    QVERIFY(writeFile(f.path("Cfg.ini"), "[GlowneOkno]\r\nX1=40\r\nX2=700\r\nY1=50\r\nY2=520\r\nMax=2\r\n"));
     {
         TGlowna& w = f.make();
         w.FormCreate();
@@ -374,7 +348,7 @@ void TestConfiguration::maximizedKeepsNormalRectangle() {
 
 void TestConfiguration::minimizedOpensNormal() {
     Fixture f;
-    writeFile(f.path("Cfg.ini"), "[GlowneOkno]\r\nX1=10\r\nX2=650\r\nY1=10\r\nY2=450\r\nMax=1\r\n");
+    QVERIFY(writeFile(f.path("Cfg.ini"), "[GlowneOkno]\r\nX1=10\r\nX2=650\r\nY1=10\r\nY2=450\r\nMax=1\r\n"));
     TGlowna& w = f.make();
     w.FormCreate();
     w.showAtStart();

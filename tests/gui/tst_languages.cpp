@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "control_keys.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 #include "lang/qt/window_language.h"
 #include "ui/help_page.h"
 #include "ui/language_dialog.h"
@@ -23,28 +24,11 @@
 
 using namespace kwerda;
 using kwerda::test::FakeDialogs;
+using kwerda::test::readFile;
+using kwerda::test::writeFile;
+using Fixture = kwerda::test::WindowFixture;
 
 namespace {
-
-class SilentSound : public SoundPlayer {
-public:
-    void playEvent(const QString&) override {}
-    void playFile(const QString&) override {}
-};
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
-}
 
 QString shippedEnglish() {
     return QStringLiteral(KWERDA_SOURCE_DIR "/lang/English.lng");
@@ -79,17 +63,6 @@ QString valueOf(TGlowna& w, const std::string& key) {
     return t ? t.read().toString() : QStringLiteral("<missing>");
 }
 
-struct Fixture {
-    QTemporaryDir home;
-    FakeDialogs dialogs;
-    SilentSound sound;
-    std::unique_ptr<TGlowna> window;
-    QString path(const QString& name) const { return QDir(home.path()).filePath(name); }
-    TGlowna& make() {
-        window = std::make_unique<TGlowna>(home.path(), &dialogs, &sound);
-        return *window;
-    }
-};
 
 struct ReportedErrors {
     QStringList texts;
