@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -414,7 +415,14 @@ int Export(int argc, char** argv, Console& console) {
     ExportFormat format = PickFormat(a);
     ExportOptions eo = MakeExportOptions(a, console, cp, setup);
     Wyniki list(cp);
-    LoadResultsFile(a.positional.front(), list);
+    const std::string& path = a.positional.front();
+    LoadResultsFile(path, list);
+    // A remainder that is not a whole record is passed over, as the window does; a file
+    // cut short is worth a word, since what was cut off is not in the export.
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && st.st_size > off_t(kRecordSize) && st.st_size % off_t(kRecordSize) != 0)
+        console.error("warning: " + path + " ends in " + std::to_string(st.st_size % off_t(kRecordSize)) +
+                      " bytes that are not a whole record (the file may have been cut short); they are left out");
     std::string text;
     ExportList(list, format, eo, text);
     Output out(Value(a, "out"));

@@ -157,6 +157,23 @@ TEST(Cli, ExportOfATruncatedResultsFileFails) {
     EXPECT_NE(r.err.find("r.kws"), std::string::npos) << r.err;
 }
 
+TEST(Cli, ExportOfAResultsFileCutInARecordWarnsAndKeepsTheWholeRecords) {
+    TempDir t;
+    t.write("d/f", "x\nx\n");
+    ASSERT_EQ(Cli({"search", "-d", t / "d", "-e", "x", "-q", "-o", t / "r.kws"}, t).status, 0);
+    const std::string whole = TempDir::read(t / "r.kws");
+    ASSERT_EQ(whole.size(), 3u * 1036);
+    const std::string cut = t.write("cut.kws", whole.substr(0, whole.size() - 100));
+    Result r = Cli({"export", "-f", "csv", cut}, t);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("warning: " + cut + " ends in 936 bytes that are not a whole record"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "Lp, Plik, Linia, Tekst\r\n1, " + t / "d/f" + ", 0, [x] x \r\n");
+    // A whole file exports without a word.
+    Result w = Cli({"export", "-f", "csv", t / "r.kws"}, t);
+    EXPECT_EQ(w.err, "");
+}
+
 TEST(Cli, OutWritesTheExportToAFile) {
     TempDir t;
     t.write("d/f", "x");
