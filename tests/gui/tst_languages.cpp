@@ -86,6 +86,7 @@ private slots:
     void confirmLanguageWritesChoice();
     void confirmWithoutSelectionReportsError();
     void badValueStopsReadBeforeAfterHandler();
+    void titlesKeepOneSpaceWhateverTheFileLacks();
 };
 
 void TestLanguages::englishRelabelsEveryKeyAndPolskiRestores() {
@@ -261,6 +262,20 @@ void TestLanguages::badValueStopsReadBeforeAfterHandler() {
     QCOMPARE(valueOf(w, "CaleSlowa1.Caption"), QStringLiteral("Whole words"));
     QCOMPARE(valueOf(w, "ZPomoc.Caption"), QStringLiteral("Pomoc"));
     QCOMPARE(valueOf(w, "GJezyk.Caption"), QStringLiteral(" Język "));
+}
+
+void TestLanguages::titlesKeepOneSpaceWhateverTheFileLacks() {
+    Fixture f;
+    TGlowna& w = f.make();
+    // A file with one title only, and a language whose file is missing: loaded twice,
+    // the titles have one space on each side, never more.
+    QVERIFY(writeFile(f.path(QStringLiteral("Czesciowy.lng")), "[Glowna]\r\nGJezyk.Caption=Sprache\r\n"));
+    for (const char* language : {"Czesciowy", "Czesciowy", "Brakujacy", "Brakujacy"}) {
+        w.language().load(QString::fromLatin1(language));
+        QCOMPARE(valueOf(w, "GJezyk.Caption"), QStringLiteral(" Sprache "));
+        QCOMPARE(valueOf(w, "GEksport.Caption"), QStringLiteral(" Eksport "));
+        QCOMPARE(valueOf(w, "LTest.Caption"), QStringLiteral(" Testowanie wyrażeń regularnych "));
+    }
 }
 
 QTEST_MAIN(TestLanguages)

@@ -101,9 +101,15 @@ void WindowLanguage::JezykAfterCzytajWsz() {
         showMessageTexts();
     if (jezyk_.NazwaPlikuIni() == BuiltInFile)
         return;
+    // A title that already has its spaces (a built-in text that the file did not
+    // replace, or one read before) keeps them: loading a language again, or a file
+    // without every title, must not widen the titles further each time.
     for (const std::string& name : SectionTitleControls()) {
-        if (const QtStoreOwner::Target t = owner_.resolve(name + ".Caption"))
-            t.write(QStringLiteral(" ") + t.read().toString() + QStringLiteral(" "));
+        if (const QtStoreOwner::Target t = owner_.resolve(name + ".Caption")) {
+            const QString title = t.read().toString();
+            if (!title.startsWith(QLatin1Char(' ')) || !title.endsWith(QLatin1Char(' ')))
+                t.write(QStringLiteral(" ") + title + QStringLiteral(" "));
+        }
     }
 }
 

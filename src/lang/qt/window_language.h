@@ -66,8 +66,8 @@ public:
 
     // After every language read: the message texts into their controls; when a
     // language file was named (the store's file is not "Polski.lng"), one space on each
-    // side of the nine section titles. The titles stay centred over their frames and
-    // lines by the window's layouts.
+    // side of the nine section titles that lack them. The titles stay centred over
+    // their frames and lines by the window's layouts.
     void JezykAfterCzytajWsz();
 
     // Start: the language chosen in "Cfg.ini" (section "Jezyk", key "Wybrany", default
