@@ -119,8 +119,14 @@ bool LineBreakFree(std::string_view p) {
     while (i < p.size()) {
         const char c = p[i];
         switch (c) {
-        case '.': case '^': case '$': case '#':
+        case '.': case '#':
             return false;
+        case '^': case '$':
+            // Line starts and ends: every line break, CR LF, lone CR or lone LF, is one
+            // in both texts, and "^" and "$" never stand between a CR and its LF. The
+            // search text's closing CR LF adds no line: a match cannot reach past it.
+            ++i;
+            continue;
         case '[':
             if (!SafeClass(p, i)) return false;
             continue;

@@ -30,9 +30,10 @@ unsigned RegexOptionsFor(const ExpressionOptions& o);
 // True when the pattern (extended option in force) can neither match a CR or LF nor
 // tell a CR from an LF or from the ends of the text: then a text holds a match exactly
 // when the same text with its line breaks written differently does. Decided on the
-// pattern's text, conservatively: anything that might see a line break ("." "^" "$",
-// negated or unusual classes, \s \W \D \R \z and similar escapes, code-point escapes,
-// option settings, verbs, comments) makes it false.
+// pattern's text, conservatively: anything that might see a line break ("."; negated
+// or unusual classes; \s \W \D \R \z and similar escapes; code-point escapes; option
+// settings, verbs, comments) makes it false. "^" and "$" are allowed: with the
+// multiline option they stand at the same line starts and ends in both forms.
 bool LineBreakFree(std::string_view pattern);
 
 } // namespace kwerda

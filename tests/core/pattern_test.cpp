@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("a\nb c", true),          // blanks and line breaks of the pattern are ignored
         std::make_tuple("[]a]", true), std::make_tuple("[\\]\\-x-z]", true),
         // Things that may see a line break.
-        std::make_tuple("a.b", false), std::make_tuple("^a", false), std::make_tuple("a$", false),
+        std::make_tuple("^a", true), std::make_tuple("a$", true), std::make_tuple("[$^]", true),
+        std::make_tuple("a.b", false),
         std::make_tuple("a\\sb", false), std::make_tuple("a\\Sb", false), std::make_tuple("\\W", false),
         std::make_tuple("\\D", false), std::make_tuple("\\R", false), std::make_tuple("\\v", false),
         std::make_tuple("a\\z", false), std::make_tuple("a\\Z", false), std::make_tuple("\\x0a", false),

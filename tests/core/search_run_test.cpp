@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -379,11 +382,43 @@ TEST(Run, ExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
     t.write("digits", "9ab\r7ab\nab9");
     t.write("none", "a\nb\r\na\rb");
     for (const char* pattern : {"ab", "\\bab\\b", "a(?=b)", "b(?!\\w)", "(?<=\\d)ab", "[a-c]+",
-                                "(?<w>a)b", "x|ab\\b", "\\Qab\\E", "a\\wb?", "ab\\B", "\\Bb"}) {
+                                "(?<w>a)b", "x|ab\\b", "\\Qab\\E", "a\\wb?", "ab\\B", "\\Bb",
+                                "^ab", "ab$", "^ab$", "b$|^a"}) {
         Recorder quick, full;
         RunSearch(Opts(t.path(), pattern), quick);
         RunSearch(Opts(t.path(), SearchedInFull(pattern)), full);
         EXPECT_EQ(quick.records, full.records) << pattern;
         EXPECT_FALSE(quick.records.empty()) << pattern;
     }
+}
+
+// The same on generated cases: patterns put together from pieces that cannot see line
+// breaks, over short texts of letters, digits, blanks, CR, LF and NUL.
+TEST(Run, GeneratedExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
+    std::mt19937 random(20261213);
+    TempDir t;
+    const std::string alphabet("ab1 \r\n\0", 7);
+    for (int f = 0; f < 24; ++f) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        t.write("f" + std::to_string(f), text);
+    }
+    const char* pieces[] = {"a",      "b",     "ab",    "\\b",   "\\B",    "\\d",    "\\w",  "[ab]",
+                            "[a-c1]", "(?=a)", "(?!b)", "(?<=a)", "(?<!b)", "a?",    "b*",  "(a|b)",
+                            "\\Qa\\E", "1+",    "\\ ",   "(?:ab)+", "(?<g>a)\\1", "^",
+                            "$"};
+    int tried = 0;
+    for (int n = 0; n < 300; ++n) {
+        std::string pattern;
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < count; ++i) pattern += pieces[random() % std::size(pieces)];
+        if (!LineBreakFree(pattern)) continue;
+        ++tried;
+        Recorder quick, full;
+        RunSearch(Opts(t.path(), pattern), quick);
+        RunSearch(Opts(t.path(), SearchedInFull(pattern)), full);
+        ASSERT_EQ(quick.records, full.records) << pattern;
+    }
+    EXPECT_GT(tried, 250);
 }
