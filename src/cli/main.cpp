@@ -112,7 +112,7 @@ Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
     Args a;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         std::string value;
         bool inlineValue = false;
         if (arg == "--") {
@@ -128,12 +128,12 @@ Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
                 inlineValue = true;
             }
             for (const OptionSpec& s : specs)
-                if (name == s.longName) spec = &s;
+                if (name == s.longName) option = &s;
         } else if (arg.size() >= 2 && arg[0] == '-') {
             for (const OptionSpec& s : specs)
-                if (s.shortName && arg[1] == s.shortName) spec = &s;
-            if (spec && arg.size() > 2) {
-                if (!spec->takesValue) throw UsageError("unknown option: " + arg);
+                if (s.shortName && arg[1] == s.shortName) option = &s;
+            if (option && arg.size() > 2) {
+                if (!option->takesValue) throw UsageError("unknown option: " + arg);
                 value = arg.substr(2);
                 inlineValue = true;
             }
@@ -141,16 +141,16 @@ Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
             a.positional.push_back(arg);
             continue;
         }
-        if (!spec) throw UsageError("unknown option: " + arg);
-        if (spec->takesValue) {
+        if (!option) throw UsageError("unknown option: " + arg);
+        if (option->takesValue) {
             if (!inlineValue) {
                 if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
                 value = argv[++i];
             }
-            a.values[spec->longName] = value;
+            a.values[option->longName] = value;
         } else {
-            if (inlineValue) throw UsageError("option --" + std::string(spec->longName) + " takes no value");
-            a.flags[spec->longName] = true;
+            if (inlineValue) throw UsageError("option --" + std::string(option->longName) + " takes no value");
+            a.flags[option->longName] = true;
         }
     }
     return a;
