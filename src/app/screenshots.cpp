@@ -1,8 +1,10 @@
 #include "app/screenshots.h"
 
 #include "app/main_window.h"
+#include "lang/qt/window_language.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
 #include <QStackedWidget>
@@ -16,6 +18,11 @@ bool SaveScreenshots(TGlowna& window, const QString& folder, QString* error) {
         return false;
     }
     const int previous = window.currentPage();
+    // The language list as a first start fills it, the built-in language chosen.
+    if (QComboBox* languages = window.language().optionsList(); languages && languages->count() == 0) {
+        languages->addItems(window.language().languages());
+        languages->setCurrentIndex(0);
+    }
     window.show();
     bool ok = true;
     for (int page = 0; page < window.Strony->count(); ++page) {
