@@ -92,11 +92,13 @@ int ReadWholeFile(const std::string& path, FileBuffer& buf) {
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     // The size is a hint: a file that grows or shrinks while read is read to its end.
-    size_t want = static_cast<size_t>(st.st_size) + 1;
+    const size_t announced = static_cast<size_t>(st.st_size);
+    size_t want = announced + 1;
     size_t got = 0;
     for (;;) {
-        char* p = buf.reserve(std::max(want, got + 1));
-        ssize_t n = read(fd, p + got, std::max(want, got + 1) - got);
+        const size_t asked = std::max(want, got + 1) - got;
+        char* p = buf.reserve(got + asked);
+        ssize_t n = read(fd, p + got, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
@@ -107,6 +109,9 @@ int ReadWholeFile(const std::string& path, FileBuffer& buf) {
         if (n == 0) break;
         got += static_cast<size_t>(n);
         buf.setSize(got);
+        // A short read that ends exactly at the size fstat gave is the end of the file:
+        // the read that would only say so is saved (one system call per file).
+        if (static_cast<size_t>(n) < asked && got == announced && announced > 0) break;
         if (got == want) want *= 2;
     }
     close(fd);
