@@ -12,6 +12,8 @@
 #include "ui/options_page.h"
 #include "ui/sound.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStackedWidget>
 #include <QToolButton>
 
 using namespace kwerda;
@@ -87,6 +90,8 @@ private slots:
     void confirmWithoutSelectionReportsError();
     void badValueStopsReadBeforeAfterHandler();
     void titlesKeepOneSpaceWhateverTheFileLacks();
+    void englishCutsNoTextInTheSmallestWindow_data();
+    void englishCutsNoTextInTheSmallestWindow();
 };
 
 void TestLanguages::englishRelabelsEveryKeyAndPolskiRestores() {
@@ -275,6 +280,42 @@ void TestLanguages::titlesKeepOneSpaceWhateverTheFileLacks() {
         QCOMPARE(valueOf(w, "GJezyk.Caption"), QStringLiteral(" Sprache "));
         QCOMPARE(valueOf(w, "GEksport.Caption"), QStringLiteral(" Eksport "));
         QCOMPARE(valueOf(w, "LTest.Caption"), QStringLiteral(" Testowanie wyrażeń regularnych "));
+    }
+}
+
+void TestLanguages::englishCutsNoTextInTheSmallestWindow_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("SzukajWPlikach") << 0;
+    QTest::newRow("PrzeszukajPlik") << 1;
+    QTest::newRow("Opcje") << 2;
+    QTest::newRow("Pomoc") << 3;
+}
+
+// The English texts, longer than some Polish ones, still fit the window at 600 x 420.
+void TestLanguages::englishCutsNoTextInTheSmallestWindow() {
+    QFETCH(int, page);
+    Fixture f;
+    TGlowna& w = f.make();
+    QVERIFY(QFile::copy(shippedEnglish(), f.path(QStringLiteral("English.lng"))));
+    w.language().load(QStringLiteral("English"));
+    w.resize(600, 420);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ZSzukajWPlikachClick(page);
+    QApplication::processEvents();
+    QCOMPARE(w.size(), QSize(600, 420));
+    QWidget* current = w.Strony->currentWidget();
+    for (QWidget* child : current->findChildren<QWidget*>()) {
+        const bool captioned = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child);
+        if (!child->isVisible() || !captioned)
+            continue;
+        QVERIFY2(child->sizeHint().width() <= child->width(),
+                 qPrintable(QStringLiteral("%1 is cut: %2 of %3 pixels")
+                                .arg(child->objectName())
+                                .arg(child->width())
+                                .arg(child->sizeHint().width())));
+        const QRect r(child->mapTo(current, QPoint(0, 0)), child->size());
+        QVERIFY2(current->rect().contains(r), qPrintable(child->objectName()));
     }
 }
 
