@@ -2,6 +2,7 @@
 // How the typed expression and the page's check boxes become a pattern and options.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kwerda {
 
@@ -35,5 +36,12 @@ unsigned RegexOptionsFor(const ExpressionOptions& o);
 // settings, verbs, comments) makes it false. "^" and "$" are allowed: with the
 // multiline option they stand at the same line starts and ends in both forms.
 bool LineBreakFree(std::string_view pattern);
+
+// Texts one of which every match of the pattern holds (extended option in force,
+// letter case counting), found in its leading literal characters: "(ab|cd)x" gives
+// "ab" and "cd", "\\bstruct\\ [a-z]+" gives "struct ". Empty when the pattern gives no
+// such texts for sure (a branch without leading literal text, an optional group, an
+// option setting, anything unusual).
+std::vector<std::string> RequiredTexts(std::string_view pattern);
 
 } // namespace kwerda

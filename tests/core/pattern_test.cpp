@@ -228,3 +228,45 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("(?s)a", false), std::make_tuple("(?-x)a b", false), std::make_tuple("(*CR)a", false),
         std::make_tuple("a#comment", false), std::make_tuple("\\Qa\nb\\E", false), std::make_tuple("[a", false),
         std::make_tuple("a\\", false), std::make_tuple("(?C1)a", false), std::make_tuple("\\Ka", false)));
+
+// The texts one of which every match holds: read from the leading literal characters;
+// nothing whenever that is not certain.
+class RequiredTextsTest
+    : public ::testing::TestWithParam<std::tuple<const char*, std::vector<std::string>>> {};
+
+TEST_P(RequiredTextsTest, Reads)
+{
+    const auto& [pattern, expected] = GetParam();
+    EXPECT_EQ(RequiredTexts(pattern), expected) << pattern;
+}
+
+using Texts = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RequiredTextsTest,
+    ::testing::Values(
+        std::make_tuple("EXPORT_SYMBOL", Texts{"EXPORT_SYMBOL"}),
+        std::make_tuple("(spin_lock|mutex_lock|rcu_read_lock)\\(", Texts{"spin_lock", "mutex_lock", "rcu_read_lock"}),
+        std::make_tuple("\\bstruct\\ [a-z_]+_ops\\b", Texts{"struct "}),
+        std::make_tuple("ab|^cd|\\bef", Texts{"ab", "cd", "ef"}),
+        std::make_tuple("a b\tc", Texts{"abc"}),           // blanks are ignored
+        std::make_tuple("ab\\tc", Texts{"ab"}),              // an escape other than punctuation ends it
+        std::make_tuple("abc?d", Texts{"ab"}), std::make_tuple("abc*", Texts{"ab"}),
+        std::make_tuple("abc{0,2}", Texts{"ab"}), std::make_tuple("abc+d", Texts{"abc"}),
+        std::make_tuple("abc ?", Texts{"ab"}), std::make_tuple("\\.\\$x", Texts{".$x"}),
+        std::make_tuple("(?:ab|cd)+x|ef", Texts{"ab", "cd", "ef"}), std::make_tuple("(?<n>ab)\\1", Texts{"ab"}),
+        std::make_tuple("((ab|cd)e|f)g", Texts{"ab", "cd", "f"}),
+        std::make_tuple("ab[|]c|d", Texts{"ab", "d"}), std::make_tuple("ab\\|c", Texts{"ab|c"}),
+        std::make_tuple("ab(?=x|y)|cd", Texts{"ab", "cd"}), std::make_tuple("ab#x|y\ncd|ef", Texts{"ab", "ef"}),
+        std::make_tuple("ab#x|y\rc|d", Texts{"ab", "d"}),  // a comment ends at CR too
+        std::make_tuple("ab\\Q|\\E|cd", Texts{"ab", "cd"}),
+        std::make_tuple("\xc5\xbc?a", Texts{}), std::make_tuple("a\xc5\xbc?", Texts{"a"}),
+        std::make_tuple("\xc5\xbc+a", Texts{"\xc5\xbc"}),
+        // Nothing certain.
+        std::make_tuple("a?b", Texts{}), std::make_tuple("ab|c?d", Texts{}), std::make_tuple("(ab)?c", Texts{}),
+        std::make_tuple("(ab)*c", Texts{}), std::make_tuple("(ab){0,1}c", Texts{}), std::make_tuple("ab|", Texts{}),
+        std::make_tuple("\\d+ab", Texts{}), std::make_tuple(".ab", Texts{}), std::make_tuple("[ab]c", Texts{}),
+        std::make_tuple("(?i)ab", Texts{}), std::make_tuple("ab(?i)c|d", Texts{}), std::make_tuple("ab(?-x)c", Texts{}),
+        std::make_tuple("(?=ab)abc", Texts{}), std::make_tuple("(?|ab|cd)", Texts{}), std::make_tuple("(*CR)ab", Texts{}),
+        std::make_tuple("ab(?R)?", Texts{}), std::make_tuple("\\Qab\\E", Texts{}), std::make_tuple("", Texts{}),
+        std::make_tuple("ab)", Texts{}), std::make_tuple("ab\\", Texts{}), std::make_tuple("ab[c", Texts{})));

@@ -422,3 +422,33 @@ TEST(Run, GeneratedExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
     }
     EXPECT_GT(tried, 250);
 }
+
+// Files without one of the texts every match must hold are passed over; generated
+// patterns with alternatives, groups and optional parts must still find what a full
+// search finds.
+TEST(Run, GeneratedExpressionsWithRequiredTextsFindWhatAFullSearchFinds) {
+    std::mt19937 random(1213);
+    TempDir t;
+    const std::string alphabet("ab1 \r\n\0", 7);
+    for (int f = 0; f < 24; ++f) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        t.write("f" + std::to_string(f), text);
+    }
+    const char* pieces[] = {"a",    "b",         "ab",      "ba?",   "(a|b)", "(ab|ba)+", "(?:a|1)?", "a*",
+                            "b{0,1}", "\\d",     "[ab]",    "|",     "\\b",   "^",        "$",        "(?<g>ab)",
+                            "1",    "\\ ",      "#c\n",   "\\s",   ".",     "b+",       "(a|)b",    "(?=a)"};
+    int withTexts = 0;
+    for (int n = 0; n < 400; ++n) {
+        std::string pattern;
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < count; ++i) pattern += pieces[random() % std::size(pieces)];
+        withTexts += RequiredTexts(pattern).empty() ? 0 : 1;
+        Recorder quick, full;
+        RunSearch(Opts(t.path(), pattern), quick);
+        RunSearch(Opts(t.path(), SearchedInFull(pattern)), full);
+        ASSERT_EQ(quick.records, full.records) << pattern;
+    }
+    EXPECT_GT(withTexts, 100);
+}
