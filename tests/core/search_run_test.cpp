@@ -392,33 +392,48 @@ TEST(Run, ExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
     }
 }
 
-// The same on generated cases: patterns put together from pieces that cannot see line
-// breaks, over short texts of letters, digits, blanks, CR, LF and NUL.
-TEST(Run, GeneratedExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
-    std::mt19937 random(20261213);
+// Generated cases: 24 short files of letters, digits, blanks, CR, LF and NUL, and
+// patterns of one to four pieces, each run quick and in full.
+struct GeneratedCases {
+    std::mt19937 random;
     TempDir t;
-    const std::string alphabet("ab1 \r\n\0", 7);
-    for (int f = 0; f < 24; ++f) {
-        std::string text;
-        const int length = static_cast<int>(random() % 24);
-        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
-        t.write("f" + std::to_string(f), text);
+
+    explicit GeneratedCases(unsigned seed) : random(seed) {
+        const std::string alphabet("ab1 \r\n\0", 7);
+        for (int f = 0; f < 24; ++f) {
+            std::string text;
+            const int length = static_cast<int>(random() % 24);
+            for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+            t.write("f" + std::to_string(f), text);
+        }
     }
-    const char* pieces[] = {"a",      "b",     "ab",    "\\b",   "\\B",    "\\d",    "\\w",  "[ab]",
-                            "[a-c1]", "(?=a)", "(?!b)", "(?<=a)", "(?<!b)", "a?",    "b*",  "(a|b)",
-                            "\\Qa\\E", "1+",    "\\ ",   "(?:ab)+", "(?<g>a)\\1", "^",
-                            "$"};
-    int tried = 0;
-    for (int n = 0; n < 300; ++n) {
-        std::string pattern;
+    template <size_t N>
+    std::string pattern(const char* const (&pieces)[N]) {
+        std::string out;
         const int count = 1 + static_cast<int>(random() % 4);
-        for (int i = 0; i < count; ++i) pattern += pieces[random() % std::size(pieces)];
-        if (!LineBreakFree(pattern)) continue;
-        ++tried;
+        for (int i = 0; i < count; ++i) out += pieces[random() % N];
+        return out;
+    }
+    void expectSameAsFullSearch(const std::string& pattern) {
         Recorder quick, full;
         RunSearch(Opts(t.path(), pattern), quick);
         RunSearch(Opts(t.path(), SearchedInFull(pattern)), full);
         ASSERT_EQ(quick.records, full.records) << pattern;
+    }
+};
+
+// The same on generated patterns made of pieces that cannot see line breaks.
+TEST(Run, GeneratedExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
+    GeneratedCases cases(20261213);
+    const char* const pieces[] = {"a",      "b",     "ab",     "\\b",     "\\B",       "\\d",    "\\w",  "[ab]",
+                                  "[a-c1]", "(?=a)", "(?!b)",  "(?<=a)", "(?<!b)",   "a?",    "b*",  "(a|b)",
+                                  "\\Qa\\E", "1+",    "\\ ",    "(?:ab)+", "(?<g>a)\\1", "^",     "$"};
+    int tried = 0;
+    for (int n = 0; n < 300; ++n) {
+        const std::string pattern = cases.pattern(pieces);
+        if (!LineBreakFree(pattern)) continue;
+        ++tried;
+        ASSERT_NO_FATAL_FAILURE(cases.expectSameAsFullSearch(pattern));
     }
     EXPECT_GT(tried, 250);
 }
@@ -427,28 +442,15 @@ TEST(Run, GeneratedExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
 // patterns with alternatives, groups and optional parts must still find what a full
 // search finds.
 TEST(Run, GeneratedExpressionsWithRequiredTextsFindWhatAFullSearchFinds) {
-    std::mt19937 random(1213);
-    TempDir t;
-    const std::string alphabet("ab1 \r\n\0", 7);
-    for (int f = 0; f < 24; ++f) {
-        std::string text;
-        const int length = static_cast<int>(random() % 24);
-        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
-        t.write("f" + std::to_string(f), text);
-    }
-    const char* pieces[] = {"a",    "b",         "ab",      "ba?",   "(a|b)", "(ab|ba)+", "(?:a|1)?", "a*",
-                            "b{0,1}", "\\d",     "[ab]",    "|",     "\\b",   "^",        "$",        "(?<g>ab)",
-                            "1",    "\\ ",      "#c\n",   "\\s",   ".",     "b+",       "(a|)b",    "(?=a)"};
+    GeneratedCases cases(1213);
+    const char* const pieces[] = {"a",      "b",   "ab",   "ba?", "(a|b)", "(ab|ba)+", "(?:a|1)?", "a*",
+                                  "b{0,1}", "\\d", "[ab]", "|",   "\\b",   "^",        "$",        "(?<g>ab)",
+                                  "1",      "\\ ", "#c\n", "\\s", ".",     "b+",       "(a|)b",    "(?=a)"};
     int withTexts = 0;
     for (int n = 0; n < 400; ++n) {
-        std::string pattern;
-        const int count = 1 + static_cast<int>(random() % 4);
-        for (int i = 0; i < count; ++i) pattern += pieces[random() % std::size(pieces)];
+        const std::string pattern = cases.pattern(pieces);
         withTexts += RequiredTexts(pattern).empty() ? 0 : 1;
-        Recorder quick, full;
-        RunSearch(Opts(t.path(), pattern), quick);
-        RunSearch(Opts(t.path(), SearchedInFull(pattern)), full);
-        ASSERT_EQ(quick.records, full.records) << pattern;
+        ASSERT_NO_FATAL_FAILURE(cases.expectSameAsFullSearch(pattern));
     }
     EXPECT_GT(withTexts, 100);
 }

@@ -299,24 +299,8 @@ void TestLanguages::englishCutsNoTextInTheSmallestWindow() {
     QVERIFY(QFile::copy(shippedEnglish(), f.path(QStringLiteral("English.lng"))));
     w.language().load(QStringLiteral("English"));
     w.resize(600, 420);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ZSzukajWPlikachClick(page);
-    QApplication::processEvents();
+    kwerda::test::VerifyNoCaptionCut(w, page);
     QCOMPARE(w.size(), QSize(600, 420));
-    QWidget* current = w.Strony->currentWidget();
-    for (QWidget* child : current->findChildren<QWidget*>()) {
-        const bool captioned = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child);
-        if (!child->isVisible() || !captioned)
-            continue;
-        QVERIFY2(child->sizeHint().width() <= child->width(),
-                 qPrintable(QStringLiteral("%1 is cut: %2 of %3 pixels")
-                                .arg(child->objectName())
-                                .arg(child->width())
-                                .arg(child->sizeHint().width())));
-        const QRect r(child->mapTo(current, QPoint(0, 0)), child->size());
-        QVERIFY2(current->rect().contains(r), qPrintable(child->objectName()));
-    }
 }
 
 QTEST_MAIN(TestLanguages)

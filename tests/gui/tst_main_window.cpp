@@ -5,6 +5,7 @@
 #include "control_keys.h"
 #include "controls/qe_path_progress_bar.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 #include "ui/colour_panel.h"
 #include "ui/file_dialog.h"
 #include "ui/help_page.h"
@@ -287,27 +288,11 @@ void TestMainWindow::smallestWindowCutsNoText() {
     Fixture f;
     TGlowna& w = *f.window;
     w.resize(600, 420);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ZSzukajWPlikachClick(page);
-    QApplication::processEvents();
+    kwerda::test::VerifyNoCaptionCut(w, page);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.size(), QSize(600, 420));
     QWidget* current = w.Strony->currentWidget();
-    for (QWidget* child : current->findChildren<QWidget*>()) {
-        if (!child->isVisible())
-            continue;
-        const bool captioned = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child);
-        if (!captioned)
-            continue;
-        if (child->sizeHint().width() > child->width())
-            QFAIL(qPrintable(QStringLiteral("%1 is cut: %2 of %3 pixels")
-                                 .arg(child->objectName())
-                                 .arg(child->width())
-                                 .arg(child->sizeHint().width())));
-        // Inside the page, not beyond its edges.
-        const QRect r(child->mapTo(current, QPoint(0, 0)), child->size());
-        QVERIFY2(current->rect().contains(r), qPrintable(child->objectName()));
-    }
     for (QScrollArea* area : current->findChildren<QScrollArea*>()) {
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         QVERIFY(!area->verticalScrollBar()->isVisible());

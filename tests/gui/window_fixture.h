@@ -5,9 +5,14 @@
 #include "fake_dialogs.h"
 #include "ui/sound.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace kwerda::test {
@@ -46,5 +51,27 @@ struct WindowFixture {
         return *window;
     }
 };
+
+// Shows the page in the window at its current size and checks that every caption on
+// it is shown whole and inside the page.
+inline void VerifyNoCaptionCut(TGlowna& w, int page) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ZSzukajWPlikachClick(page);
+    QApplication::processEvents();
+    QWidget* current = w.Strony->currentWidget();
+    for (QWidget* child : current->findChildren<QWidget*>()) {
+        const bool captioned = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child);
+        if (!child->isVisible() || !captioned)
+            continue;
+        QVERIFY2(child->sizeHint().width() <= child->width(),
+                 qPrintable(QStringLiteral("%1 is cut: %2 of %3 pixels")
+                                .arg(child->objectName())
+                                .arg(child->width())
+                                .arg(child->sizeHint().width())));
+        const QRect r(child->mapTo(current, QPoint(0, 0)), child->size());
+        QVERIFY2(current->rect().contains(r), qPrintable(child->objectName()));
+    }
+}
 
 } // namespace kwerda::test
