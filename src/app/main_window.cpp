@@ -10,11 +10,14 @@
 #include "ui/help_page.h"
 #include "ui/options_page.h"
 #include "ui/page_parts.h"
+#include "ui/search_commands.h"
 #include "ui/search_page.h"
+#include "ui/single_file_commands.h"
 #include "ui/single_file_page.h"
 #include "ui/sound.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -128,9 +131,24 @@ TGlowna::TGlowna(const QString& programFolder, Dialogs* dialogs, SoundPlayer* so
     language_->showMessageTexts = [this] { showMessageTexts(); };
     connect(Opcje->ZatwierdzJezyk, &QToolButton::clicked, this,
             [this] { RunCommand([this] { language_->ZatwierdzJezykClick(); }); });
+
+    searchCommands_ = new SearchCommands(*this);
+    singleFileCommands_ = new SingleFileCommands(*this);
 }
 
-TGlowna::~TGlowna() = default;
+TGlowna::~TGlowna() {
+    // A run still working (the window was never closed) ends before its objects go.
+    searchCommands_->stopAndWait();
+}
+
+void TGlowna::closeEvent(QCloseEvent* event) {
+    if (!singleFileCommands_->confirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    searchCommands_->stopAndWait();
+    event->accept();
+}
 
 void TGlowna::FormCreate() {
     ZSzukajWPlikachClick(PageSzukajWPlikach);

@@ -21,7 +21,9 @@ namespace kwerda {
 class Dialogs;
 class HelpPage;
 class OptionsPage;
+class SearchCommands;
 class SearchPage;
+class SingleFileCommands;
 class SingleFilePage;
 class SoundPlayer;
 class WindowLanguage;
@@ -95,6 +97,10 @@ public:
     void IndeksClick();
     void PoradnikClick();
 
+    // The commands of the search page, and of the single-file page with the test panel.
+    SearchCommands& searchCommands() { return *searchCommands_; }
+    SingleFileCommands& singleFileCommands() { return *singleFileCommands_; }
+
     // The pages and the frame's controls under their names.
     QFrame* Zakladki;
     QToolButton* ZSzukajWPlikach;
@@ -106,6 +112,11 @@ public:
     SingleFilePage* PrzeszukajPlik;
     OptionsPage* Opcje;
     HelpPage* Pomoc;
+
+protected:
+    // Closing keeps unsaved editor text when the user cancels, and otherwise waits for
+    // a run to end (a replacing run finishes the file it writes).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void openHelp(HelpViewer::Page page);
@@ -119,6 +130,8 @@ private:
     HelpHook helpHook_;
     std::unique_ptr<WindowLanguage> language_;
     QButtonGroup* pageButtons_;
+    SearchCommands* searchCommands_ = nullptr;
+    SingleFileCommands* singleFileCommands_ = nullptr;
     bool startMaximized_ = false;
 };
 

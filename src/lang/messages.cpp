@@ -25,8 +25,8 @@ std::string Messages::builtInLicence() {
            "zrób kopię zapasową.";
 }
 
-const std::array<Messages::Entry, 19>& Messages::entries() {
-    static const std::array<Entry, 19> table{{
+const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
+    static const std::array<Entry, Count> table{{
         {"JStanWyrazenieZawieraBledy", &Messages::JStanWyrazenieZawieraBledy},
         {"JStanTworzenieListyPlikow", &Messages::JStanTworzenieListyPlikow},
         {"JStanRozpoczetoPrzeszukiwanie", &Messages::JStanRozpoczetoPrzeszukiwanie},
@@ -46,6 +46,13 @@ const std::array<Messages::Entry, 19>& Messages::entries() {
         {"JPlikPomocy", &Messages::JPlikPomocy},
         {"JMSzukaneWyrazenie", &Messages::JMSzukaneWyrazenie},
         {"JMLicencja", &Messages::JMLicencja},
+        {"JMenuOtworzPlik", &Messages::JMenuOtworzPlik},
+        {"JMenuOtworzKatalog", &Messages::JMenuOtworzKatalog},
+        {"JMenuKopiujSciezke", &Messages::JMenuKopiujSciezke},
+        {"JMenuKopiujWiersz", &Messages::JMenuKopiujWiersz},
+        {"JWynikiNiepelne", &Messages::JWynikiNiepelne},
+        {"JStronaKodowaNieMiesci", &Messages::JStronaKodowaNieMiesci},
+        {"JZapiszZmiany", &Messages::JZapiszZmiany},
     }};
     return table;
 }

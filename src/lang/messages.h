@@ -34,6 +34,19 @@ struct Messages {
     std::string JPlikPomocy = "Pomoc.qch";
     std::string JMSzukaneWyrazenie = "Szukane#wyrażenie";
     std::string JMLicencja = builtInLicence();
+    // The results list's context menu.
+    std::string JMenuOtworzPlik = "Otwórz plik";
+    std::string JMenuOtworzKatalog = "Otwórz katalog";
+    std::string JMenuKopiujSciezke = "Kopiuj ścieżkę";
+    std::string JMenuKopiujWiersz = "Kopiuj wiersz";
+    // A results file that ends in part of a record: its name and the bytes left out.
+    std::string JWynikiNiepelne =
+        "Plik %s kończy się %s bajtami, które nie tworzą całego wyniku; pominięto je.";
+    // A text that the chosen code page cannot hold: the code page and the character.
+    std::string JStronaKodowaNieMiesci =
+        "Tekstu nie można zapisać w stronie kodowej %s: brak w niej znaku „%s”.";
+    // The editor's text was changed and is about to be replaced.
+    std::string JZapiszZmiany = "Tekst w edytorze został zmieniony. Zapisać zmiany?";
 
     static std::string builtInGenerator();
     static std::string builtInLicence();
@@ -42,8 +55,10 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    // The 19 keys in their registration order.
-    static const std::array<Entry, 19>& entries();
+    static constexpr size_t Count = 26;
+    // The keys in their registration order: the 19 of the first language files, then
+    // the newer ones.
+    static const std::array<Entry, Count>& entries();
     // The text of a key (found without regard to letter case), or nullptr.
     std::string* find(std::string_view key);
 };
@@ -57,7 +72,7 @@ class TWxDataSave;
 // The section of a language file: the main window's name.
 inline constexpr const char* kLanguageSection = "Glowna";
 
-// Registers the 19 texts of m with the store in table order, each with DodajZmienna
+// Registers the texts of m with the store in table order, each with DodajZmienna
 // (Rozmiar 0, Rodzaj 0), so that a read of a language file replaces exactly the texts
 // whose keys it holds. m must outlive the store's reads.
 void RegisterMessages(TWxDataSave& store, Messages& m);

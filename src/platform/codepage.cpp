@@ -406,6 +406,34 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
     return out;
 }
 
+bool CodePage::fromUtf8Exact(std::string_view utf8, std::string& out, std::string* missing) const
+{
+    out.clear();
+    out.reserve(utf8.size());
+    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto end = p + utf8.size();
+    while (p < end) {
+        UChar32 c;
+        const size_t n = decodeUtf8(p, end, &c);
+        if (n == 0) {
+            if (missing) missing->assign(1, char(*p));
+            return false;
+        }
+        if (impl_->utf8) {
+            out.append(reinterpret_cast<const char*>(p), n);
+        } else {
+            const int b = impl_->byteFor(c);
+            if (b < 0) {
+                if (missing) missing->assign(reinterpret_cast<const char*>(p), n);
+                return false;
+            }
+            out += char(b);
+        }
+        p += n;
+    }
+    return true;
+}
+
 std::string CodePage::toUtf8(std::string_view bytes) const
 {
     std::string out;

@@ -34,6 +34,10 @@ public:
     // Typed text (UTF-8) to bytes of this code page; a character the code page cannot
     // hold becomes '?'. Identity for UTF-8.
     std::string fromUtf8(std::string_view utf8) const;
+    // The same, refusing what would be lost: false when a character of utf8 has no byte
+    // in this code page (or utf8 is not valid UTF-8); *missing then receives that
+    // character (UTF-8) and out is unspecified.
+    bool fromUtf8Exact(std::string_view utf8, std::string& out, std::string* missing = nullptr) const;
     // Bytes of this code page to UTF-8 (for showing them). For UTF-8, invalid bytes
     // become U+FFFD.
     std::string toUtf8(std::string_view bytes) const;

@@ -175,6 +175,32 @@ TEST(CodePageConversion, CharacterOutsideTheCodePageBecomesQuestionMark)
     EXPECT_EQ(cp.fromUtf8("a\xFF" "b"), "a?b"); // invalid UTF-8 typed in
 }
 
+struct ExactCase {
+    const char* codePage;
+    const char* utf8;
+    bool held;
+    const char* bytesOrMissing; // the bytes when held, else the character reported
+};
+
+class CodePageExactTest : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(CodePageExactTest, RefusesWhatTheCodePageCannotHold)
+{
+    const ExactCase& c = GetParam();
+    std::string out, missing;
+    ASSERT_EQ(Named(c.codePage).fromUtf8Exact(c.utf8, out, &missing), c.held);
+    EXPECT_EQ(c.held ? out : missing, c.bytesOrMissing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, CodePageExactTest, ::testing::Values(
+    ExactCase{"windows-1250", "zażółć €", true, "za\xBF\xF3\xB3\xE6 \x80"},
+    ExactCase{"windows-1250", "a中b", false, "中"},
+    ExactCase{"iso-8859-2", "a€", false, "€"},
+    ExactCase{"windows-1250", "a\xFF", false, "\xFF"},
+    ExactCase{"utf-8", "ą😀", true, "ą😀"},
+    ExactCase{"utf-8", "a\xC3", false, "\xC3"},
+    ExactCase{"windows-1250", "", true, ""}));
+
 TEST(CodePageConversion, UnassignedAndInvalidBytesShowAsReplacementCharacter)
 {
     EXPECT_EQ(Named("iso-8859-3").toUtf8("a\xA5" "b"), "a\xEF\xBF\xBD" "b"); // 0xA5 is unassigned

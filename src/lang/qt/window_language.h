@@ -1,7 +1,7 @@
 #pragma once
 // The languages of the main window: the property store `Jezyk` over the window's
 // controls (the 107 control keys of WindowControlKeys()) and the window's message
-// texts (the 19 message keys), the built-in language "Polski" that needs no file, the
+// texts (the message keys), the built-in language "Polski" that needs no file, the
 // language files of the program folder, and the options page's language command.
 //
 // The window is reached by its controls' names only: the texts through the store's
