@@ -159,7 +159,10 @@ void TGlowna::FormCreate() {
         language_->loadAtStart(ini);
     }
     LoadHistories(*this);
+    // The expression options of the search follow the restored check boxes.
+    searchCommands_->IstotnaWielkoscLiter1Click();
     SzukajWPlikach->WyrazenieRegularne1Click();
+    searchCommands_->TrybWieloliniowy1Click();
     PrzeszukajPlik->WyrazenieRegularne2Click();
     Opcje->OdtwarzajDzwiekClick();
     for (TQeHistoryComboBox* box : {SzukajWPlikach->Katalog, SzukajWPlikach->Maska,

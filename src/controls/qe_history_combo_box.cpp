@@ -18,8 +18,11 @@ void TQeHistoryComboBox::AddCurrentToHistory() {
     const QString text = currentText();
     if (text.isEmpty())
         return;
-    // MatchFixedString without MatchCaseSensitive: whole entry, letter case ignored.
-    const int found = findText(text, Qt::MatchFixedString);
+    // MatchFixedString: the whole entry; letter case ignored unless it counts.
+    Qt::MatchFlags flags = Qt::MatchFixedString;
+    if (caseSensitive_)
+        flags |= Qt::MatchCaseSensitive;
+    const int found = findText(text, flags);
     if (found < 0) {
         insertItem(0, text);
     } else if (found > 0) {

@@ -12,6 +12,12 @@ public:
 
     explicit TQeHistoryComboBox(QWidget* parent = nullptr);
 
+    // Whether entries are compared with letter case counting. Off by default (an entry
+    // typed in another case moves the stored one up); on, "Foo" and "foo" are two
+    // entries and the typed text is never swapped for another spelling.
+    bool caseSensitive() const { return caseSensitive_; }
+    void setCaseSensitive(bool on) { caseSensitive_ = on; }
+
     // Puts the box's text at the top of the history: an entry equal to it (letter case
     // ignored) moves to index 0 keeping its stored spelling, otherwise the text is
     // inserted there. When the list then holds more than ten entries, only the
@@ -27,6 +33,9 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool caseSensitive_ = false;
 };
 
 } // namespace kwerda

@@ -260,11 +260,14 @@ private:
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink,
-                       Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop, int& value) {
+                       Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
+                       const std::atomic<bool>* cancel, int& value) {
     for (const std::string& folder : folders) {
+        if (Stopped(cancel)) return true;
         sink.onStatus(RunStatus::Folder, folder);
         int listErr = 0;
         for (const std::string& name : ListFiles(folder, o.mask, &listErr)) {
+            if (Stopped(cancel)) return true;
             std::string path = folder + name;
             int err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
                                                      int32_t len) { rec.DodajWynik(path, przed, zn, po, line, pos, len); });
@@ -297,13 +300,14 @@ public:
     };
 
     static bool Run(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
-                    FileSearcher& searcher, const std::atomic<bool>* stop, int& value, unsigned threads) {
+                    FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
+                    int& value, unsigned threads) {
         ParallelFolders p(o, searcher.regex());
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
         bool stopped = false;
         try {
-            stopped = p.report(folders, sink, rec, stop, value);
+            stopped = p.report(folders, sink, rec, stop, cancel, value);
         } catch (...) {
             p.finish();
             for (auto& t : workers) t.join();
@@ -371,12 +375,13 @@ private:
     // Lists folders ahead of the workers, at most about kAhead files in flight, and
     // reports the jobs in order, taking every finished one at the head at once.
     bool report(const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
-                const std::atomic<bool>* stop, int& value) {
+                const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value) {
         constexpr size_t kAhead = 256;
         size_t nextFolder = 0;
         size_t pending = 0; // listed, not yet reported
         std::vector<std::unique_ptr<Job>> ready;
         for (;;) {
+            if (Stopped(cancel)) return true;
             while (nextFolder < folders.size() && pending < kAhead) {
                 const std::string& folder = folders[nextFolder++];
                 int listErr = 0;
@@ -404,6 +409,7 @@ private:
                 while (headReady()) ready.push_back(std::move(jobs_[reported_++]));
             }
             for (std::unique_ptr<Job>& job : ready) {
+                if (Stopped(cancel)) return true;
                 --pending;
                 switch (job->kind) {
                 case Job::FolderStart:
@@ -446,7 +452,8 @@ private:
 
 } // namespace
 
-RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<bool>* stop) {
+RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<bool>* stop,
+                    const std::atomic<bool>* cancel) {
     RunResult result;
     FileSearcher searcher(o);
     PerlRegEx& regex = searcher.regex();
@@ -482,9 +489,9 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     bool stopped = false;
     try {
         if (o.replace || threads <= 1)
-            stopped = SequentialFolders(o, folders, sink, rec, searcher, stop, value);
+            stopped = SequentialFolders(o, folders, sink, rec, searcher, stop, cancel, value);
         else
-            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, value, threads);
+            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads);
     } catch (const std::exception& e) {
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();

@@ -77,10 +77,14 @@ struct RunResult {
     RunSummary summary;  // for Finished and Stopped
 };
 
-// Runs one search. stop, when given, is tested after each folder. A file that cannot be
-// written back ends the run with WriteFailed; the records so far have been reported.
+// Runs one search. stop, when given, is tested after each folder (the Stop command).
+// cancel, when given, is tested before each file (closing the window): the run ends as
+// stopped without starting another file, and a file being rewritten is finished first.
+// A file that cannot be written back ends the run with WriteFailed; the records so far
+// have been reported.
 RunResult RunSearch(const RunOptions& options, SearchSink& sink,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // The search text of a file's bytes: the bytes before the first NUL, split into lines
 // at CR LF, a lone CR or a lone LF, each line followed by CR LF. Written into out.

@@ -1,17 +1,615 @@
 #include "ui/search_commands.h"
 
+#include "app/application.h"
 #include "app/main_window.h"
+#include "controls/qe_history_combo_box.h"
+#include "controls/qe_no_focus_list_box.h"
+#include "controls/qe_path_progress_bar.h"
+#include "export/export.h"
+#include "export/search_settings.h"
+#include "platform/file_io.h"
+#include "search/pattern.h"
+#include "search/search_run.h"
+#include "ui/colour_panel.h"
+#include "ui/dialogs.h"
+#include "ui/file_dialog.h"
+#include "ui/options_page.h"
+#include "ui/results_view.h"
+#include "ui/search_page.h"
+#include "ui/single_file_commands.h"
+#include "ui/sound.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
 
 namespace kwerda {
 
-SearchCommands::SearchCommands(TGlowna& window) : QObject(&window) {}
+namespace {
 
-SearchCommands::~SearchCommands() = default;
+// How often the window takes the run's progress: about 30 times a second.
+constexpr int kProgressIntervalMs = 33;
 
-bool SearchCommands::running() const {
-    return false;
+std::string Bytes(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
 }
 
-void SearchCommands::stopAndWait() {}
+QString FromBytes(std::string_view name) {
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Typed text in the code page's bytes; a text the code page cannot hold is refused with
+// a message that names the character, never turned into "?" (which an expression would
+// read as a quantifier).
+std::string InCodePage(const QString& text, const CodePage& codePage, const Messages& messages) {
+    std::string bytes, missing;
+    if (!codePage.fromUtf8Exact(text.toStdString(), bytes, &missing))
+        throw std::runtime_error(
+            FormatMessage(messages.JStronaKodowaNieMiesci, {codePage.name(), missing}));
+    return bytes;
+}
+
+QString FromCodePage(const std::string& bytes, const CodePage& codePage) {
+    return FromUtf8(codePage.toUtf8(bytes));
+}
+
+// The expression field's text as the run searches for it: a line break between two
+// lines of the field is CR LF, as in every searched text.
+QString ExpressionText(const QPlainTextEdit* field) {
+    QString text = field->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+void SetExpressionText(QPlainTextEdit* field, QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    field->setPlainText(text);
+}
+
+CodePage ChosenCodePage(const OptionsPage& options) {
+    if (auto cp = CodePage::byName(options.codePageName().toStdString()))
+        return *cp;
+    return CodePage::fromLocale();
+}
+
+uint32_t Rgb(const ColourPanel* panel) {
+    return toColorRef(panel->color());  // a system colour as it is now
+}
+
+// Runs a command; what it throws goes to the error box.
+template <class F> auto Command(F f) {
+    return [f] { RunCommand(f); };
+}
+
+} // namespace
+
+// Collects what the run reports, for the window to take on its own thread.
+class SearchCommands::WindowSink : public SearchSink {
+public:
+    explicit WindowSink(const CodePage& codePage) : batch_(codePage) {}
+
+    void onStatus(RunStatus status, std::string_view folder) override {
+        std::lock_guard lock(m_);
+        status_ = status;
+        folder_.assign(folder);
+        statusChanged_ = true;
+    }
+    void onMax(int max) override {
+        std::lock_guard lock(m_);
+        max_ = max;
+    }
+    void onValue(int value) override {
+        std::lock_guard lock(m_);
+        value_ = value;
+    }
+    void onRecord(const TWynik& record) override {
+        std::lock_guard lock(m_);
+        batch_.append(record);
+    }
+
+    struct Progress {
+        bool statusChanged = false;
+        RunStatus status = RunStatus::TworzenieListyPlikow;
+        std::string folder;
+        int max = -1;     // -1: not set yet
+        int value = -1;
+    };
+    // Moves the records collected so far to the end of list and returns the latest
+    // status, maximum and value.
+    Progress take(Wyniki& list) {
+        std::lock_guard lock(m_);
+        for (size_t i = 0; i < batch_.size(); ++i)
+            list.append(batch_[i]);
+        batch_.clear();
+        Progress p;
+        p.statusChanged = statusChanged_;
+        p.status = status_;
+        p.folder = folder_;
+        p.max = max_;
+        p.value = value_;
+        statusChanged_ = false;
+        return p;
+    }
+
+private:
+    std::mutex m_;
+    Wyniki batch_;
+    bool statusChanged_ = false;
+    RunStatus status_ = RunStatus::TworzenieListyPlikow;
+    std::string folder_;
+    int max_ = -1, value_ = -1;
+};
+
+struct SearchCommands::Run {
+    RunOptions options;
+    std::unique_ptr<WindowSink> sink;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> cancel{false};
+    RunResult result;
+    std::thread thread;
+};
+
+SearchCommands::SearchCommands(TGlowna& window)
+    : QObject(&window), window_(window), page_(*window.SzukajWPlikach), wyniki_(CodePage::fromLocale()) {
+    SearchPage& p = page_;
+    model_ = new ResultsModel(wyniki_, window_.messages().JWynikiWyszukiwaniaPlik, this);
+    p.WynikiWyszukiwania->setModel(model_);
+    p.WynikiWyszukiwania->setDrawItem([this](QPainter& painter, int index, const QRect& rect, QStyle::State state) {
+        const ResultRow row = model_->index(index).data(ResultsModel::RowRole).value<ResultRow>();
+        DrawResultRow(painter, rect, state, row, model_->fileLabel(), fromColorRef(window_.KolorZnalezionego));
+    });
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressIntervalMs);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { takeProgress(); });
+
+    connect(p.Start, &QPushButton::clicked, this, Command([this] { StartClick(); }));
+    connect(p.Zatrzymaj, &QPushButton::clicked, this, [this] { ZatrzymajClick(); });
+    connect(p.Przegladaj, &QToolButton::clicked, this, Command([this] { PrzegladajClick(); }));
+    connect(p.ZapiszWyniki1, &QPushButton::clicked, this, Command([this] { ZapiszWyniki1Click(); }));
+    connect(p.WczytajWyniki1, &QPushButton::clicked, this, Command([this] { WczytajWyniki1Click(); }));
+    connect(p.EksportujWyniki1, &QPushButton::clicked, this, Command([this] { EksportujWyniki1Click(); }));
+    connect(p.ZapiszWyrazenie1, &QPushButton::clicked, this, Command([this] { ZapiszWyrazenie1Click(); }));
+    connect(p.WczytajWyrazenie1, &QPushButton::clicked, this, Command([this] { WczytajWyrazenie1Click(); }));
+    connect(p.IstotnaWielkoscLiter1, &QCheckBox::toggled, this, [this] { IstotnaWielkoscLiter1Click(); });
+    connect(p.TrybWieloliniowy1, &QCheckBox::toggled, this, [this] { TrybWieloliniowy1Click(); });
+    connect(p.WynikiWyszukiwania, &QAbstractItemView::doubleClicked, this,
+            Command([this] { WynikiWyszukiwaniaDblClick(); }));
+    p.WynikiWyszukiwania->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(p.WynikiWyszukiwania, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showContextMenu(at); });
+    bottomPanel_ = p.DolnyPanel1;
+    bottomPanel_->installEventFilter(this);
+
+    // Folders, masks and replacement texts are data whose letter case counts: another
+    // spelling is another entry, and the typed text is never swapped for a stored one.
+    for (TQeHistoryComboBox* box : {p.Katalog, p.Maska, p.ZamienNa1}) {
+        box->setCaseSensitive(true);
+        connect(box, &TQeHistoryComboBox::Exit, box, &TQeHistoryComboBox::AddCurrentToHistory);
+    }
+
+    // F5 and Ctrl+Return start a run from anywhere on the page; Esc stops it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* start = new QShortcut(keys, &p, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(start, &QShortcut::activated, this, [this] {
+            if (page_.Start->isEnabled())
+                page_.Start->click();
+        });
+    }
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), &p, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(stop, &QShortcut::activated, this, [this] { page_.Zatrzymaj->click(); });
+
+    IstotnaWielkoscLiter1Click();
+    TrybWieloliniowy1Click();
+}
+
+SearchCommands::~SearchCommands() {
+    stopAndWait();
+}
+
+bool SearchCommands::running() const {
+    return run_ != nullptr;
+}
+
+void SearchCommands::stopAndWait() {
+    if (!run_)
+        return;
+    run_->stop = true;
+    run_->cancel = true;
+    finishRun();
+}
+
+void SearchCommands::IstotnaWielkoscLiter1Click() {
+    unsigned o = RegEx.options() & ~unsigned(PerlRegEx::preCaseLess);
+    if (!page_.IstotnaWielkoscLiter1->isChecked())
+        o |= PerlRegEx::preCaseLess;
+    RegEx.setOptions(o);
+}
+
+void SearchCommands::TrybWieloliniowy1Click() {
+    unsigned o = RegEx.options() & ~unsigned(PerlRegEx::preSingleLine);
+    if (page_.TrybWieloliniowy1->isChecked())
+        o |= PerlRegEx::preSingleLine;
+    RegEx.setOptions(o);
+}
+
+void SearchCommands::StartClick() {
+    if (run_)
+        return;
+    SearchPage& p = page_;
+    const OptionsPage& options = *window_.Opcje;
+    const Messages& messages = window_.messages();
+    const CodePage codePage = ChosenCodePage(options);
+
+    auto run = std::make_unique<Run>();
+    RunOptions& o = run->options;
+    o.codePage = codePage;
+    o.expr.regular = p.WyrazenieRegularne1->isChecked();
+    o.expr.caseSensitive = !(RegEx.options() & PerlRegEx::preCaseLess);
+    o.expr.dotAll = RegEx.options() & PerlRegEx::preSingleLine;
+    o.expr.wholeWords = p.CaleSlowa1->isChecked();
+    o.replace = p.Zamieniaj1->isChecked();
+    try {
+        o.expression = InCodePage(ExpressionText(p.Wyrazenie1), codePage, messages);
+        if (o.replace)
+            o.replacement = InCodePage(p.ZamienNa1->currentText(), codePage, messages);
+    } catch (const std::runtime_error& e) {
+        // The text cannot be searched for in this code page: said where the run speaks.
+        p.Postep->setPath(QString::fromUtf8(e.what()));
+        return;
+    }
+
+    // A pattern that does not compile ends the run here: nothing else changes.
+    RegEx.setCodePage(codePage);
+    RegEx.setRegEx(PatternFromOptions(o.expression, o.expr));
+    try {
+        RegEx.Compile();
+    } catch (const RegexError&) {
+        p.Postep->setPath(FromUtf8(messages.JStanWyrazenieZawieraBledy));
+        return;
+    }
+
+    // The texts of this run; the folder, mask and replacement join their histories.
+    o.folders = Bytes(p.Katalog->currentText());
+    o.mask = Bytes(p.Maska->currentText());
+    o.subfolders = p.Podkatalogi->isChecked();
+    o.skipBinary = p.PrzeszukujPlikiTekstowe->isChecked();
+    p.Katalog->AddCurrentToHistory();
+    p.Maska->AddCurrentToHistory();
+    if (o.replace)
+        p.ZamienNa1->AddCurrentToHistory();
+
+    window_.ZnakiOtoczenia = options.contextLength();
+    window_.KolorZnalezionego = options.KolorZnalezionegoTekstu->colorRef();
+    window_.OstatniPlik.clear();
+    o.context = window_.ZnakiOtoczenia;
+
+    p.Postep->setValue(1);
+    wyniki_.clear();
+    wyniki_.setCodePage(codePage);
+    model_->reset();
+    p.Postep->setPath(FromUtf8(messages.JStanTworzenieListyPlikow));
+
+    run->sink = std::make_unique<WindowSink>(codePage);
+    run_ = std::move(run);
+    setRunning(true);
+    Run* r = run_.get();
+    r->thread = std::thread([this, r] {
+        try {
+            r->result = RunSearch(r->options, *r->sink, &r->stop, &r->cancel);
+        } catch (const std::exception& e) {
+            r->result.outcome = RunOutcome::WriteFailed;
+            r->result.error = e.what();
+        }
+        // Once, at the end: the window shows the end on its own thread.
+        QMetaObject::invokeMethod(this, [this, r] {
+            if (run_.get() == r)
+                finishRun();
+        }, Qt::QueuedConnection);
+    });
+    progressTimer_->start();
+}
+
+void SearchCommands::ZatrzymajClick() {
+    if (run_)
+        run_->stop = true;
+}
+
+void SearchCommands::takeProgress() {
+    if (!run_)
+        return;
+    const WindowSink::Progress progress = run_->sink->take(wyniki_);
+    model_->appended();
+    SearchPage& p = page_;
+    const Messages& messages = window_.messages();
+    if (progress.max >= 0 && p.Postep->Max() != progress.max)
+        p.Postep->setMax(progress.max);
+    if (progress.value >= 0 && p.Postep->Value() != progress.value)
+        p.Postep->setValue(progress.value);
+    if (progress.statusChanged) {
+        switch (progress.status) {
+        case RunStatus::TworzenieListyPlikow:
+            p.Postep->setPath(FromUtf8(messages.JStanTworzenieListyPlikow));
+            break;
+        case RunStatus::RozpoczetoPrzeszukiwanie:
+            p.Postep->setPath(FromUtf8(messages.JStanRozpoczetoPrzeszukiwanie));
+            break;
+        case RunStatus::Folder:
+            p.Postep->setPath(FromBytes(progress.folder));
+            break;
+        case RunStatus::WyrazenieZawieraBledy:
+        case RunStatus::ZnalezionoWPlikach:
+            break;  // the end is shown by finishRun
+        }
+    }
+}
+
+void SearchCommands::finishRun() {
+    if (!run_)
+        return;
+    if (run_->thread.joinable())
+        run_->thread.join();
+    takeProgress();
+    progressTimer_->stop();
+    const RunResult result = run_->result;
+    run_.reset();
+    setRunning(false);
+
+    SearchPage& p = page_;
+    const Messages& messages = window_.messages();
+    switch (result.outcome) {
+    case RunOutcome::BadExpression:
+        p.Postep->setPath(FromUtf8(messages.JStanWyrazenieZawieraBledy));
+        break;
+    case RunOutcome::WriteFailed:
+        // The rows so far stay; no summary and no sound.
+        KwerdaApplication::reportError(QString::fromStdString(result.error));
+        break;
+    case RunOutcome::Finished:
+    case RunOutcome::Stopped: {
+        RunSummary counted = result.summary;
+        counted.files = wyniki_.fileCount();
+        counted.matches = wyniki_.matchCount();
+        p.Postep->setPath(FromUtf8(FormatMessage(messages.JStanZnalezionoWPlikach,
+                                                 {std::to_string(counted.matches), std::to_string(counted.files),
+                                                  counted.secondsText()})));
+        const OptionsPage& o = *window_.Opcje;
+        PlayEndOfSearchSound(window_.sound(), o.OdtwarzajDzwiek->isChecked(), o.DomyslnyDzwiekInformacji->isChecked(),
+                             o.PlikDzwieku->text());
+        break;
+    }
+    }
+    emit runEnded();
+}
+
+void SearchCommands::setRunning(bool running) {
+    SearchPage& p = page_;
+    OptionsPage& o = *window_.Opcje;
+    // What would start another run, replace the list or change what the run reads.
+    QWidget* controls[] = {p.Start, p.WczytajWyniki1, p.WczytajWyrazenie1, p.ZapiszWyniki1, p.EksportujWyniki1,
+                           p.Katalog, p.Przegladaj, p.Podkatalogi, p.Maska, p.Wyrazenie1, p.ZamienNa1,
+                           p.Zamieniaj1, p.WyrazenieRegularne1, p.IstotnaWielkoscLiter1, p.TrybWieloliniowy1,
+                           p.CaleSlowa1, p.PrzeszukujPlikiTekstowe, o.IloscZnakowOtoczenia,
+                           o.KolorZnalezionegoTekstu, o.StronaKodowa};
+    for (QWidget* w : controls)
+        w->setEnabled(!running);
+}
+
+void SearchCommands::PrzegladajClick() {
+    SearchPage& p = page_;
+    const QString text = p.Katalog->currentText();
+    // Start in the last folder named, when it exists.
+    QString start = text.section(QLatin1Char(';'), -1, -1, QString::SectionSkipEmpty);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    QString chosen = window_.dialogs().getExistingDirectory(&window_, FromUtf8(window_.messages().JDialogWybierzKatalog),
+                                                            start);
+    // A cancelled choice changes nothing.
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(QLatin1Char('/')))
+        chosen += QLatin1Char('/');
+    if (!text.isEmpty() && text.endsWith(QLatin1Char(';')))
+        p.Katalog->setEditText(text + chosen);
+    else
+        p.Katalog->setEditText(chosen);
+}
+
+void SearchCommands::ZapiszWyniki1Click() {
+    if (wyniki_.empty())
+        return;
+    FileDialog* dialog = page_.DialogZapisywaniaWynikow;
+    if (!dialog->execute(window_.dialogs(), &window_))
+        return;
+    SaveResultsFile(Bytes(dialog->fileName()), wyniki_);
+}
+
+void SearchCommands::WczytajWyniki1Click() {
+    if (run_)
+        return;
+    FileDialog* dialog = page_.DialogOtwieraniaWynikow;
+    if (!dialog->execute(window_.dialogs(), &window_))
+        return;
+    const std::string path = Bytes(dialog->fileName());
+    // Read into a list of its own: a file that cannot be read leaves the list as it was.
+    Wyniki loaded(ChosenCodePage(*window_.Opcje));
+    LoadResultsFile(path, loaded);
+    wyniki_ = std::move(loaded);
+    model_->reset();
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_size % off_t(kRecordSize) != 0) {
+        const std::string text =
+            FormatMessage(window_.messages().JWynikiNiepelne,
+                          {dialog->fileName().toStdString(), std::to_string(st.st_size % off_t(kRecordSize))});
+        window_.dialogs().information(&window_, QStringLiteral("Kwerda"), FromUtf8(text));
+    }
+}
+
+void SearchCommands::EksportujWyniki1Click() {
+    if (wyniki_.empty())
+        return;
+    FileDialog* dialog = page_.DialogEksportuWynikow;
+    if (!dialog->execute(window_.dialogs(), &window_))
+        return;
+    const OptionsPage& o = *window_.Opcje;
+    const Messages& messages = window_.messages();
+    ExportOptions eo;
+    eo.codePage = wyniki_.codePage();
+    eo.separator = InCodePage(o.ZnakSeparatora->text(), eo.codePage, messages);
+    eo.opening = InCodePage(o.ZnakOtwierajacy->text(), eo.codePage, messages);
+    eo.closing = InCodePage(o.ZnakZamykajacy->text(), eo.codePage, messages);
+    eo.colours.TloStrony = Rgb(o.TloStrony);
+    eo.colours.TloNaglowka = Rgb(o.TloNaglowka);
+    eo.colours.Tekst = Rgb(o.Tekst);
+    eo.colours.TekstNaglowka = Rgb(o.TekstNaglowka);
+    eo.colours.ZnalezionyTekst = Rgb(o.ZnalezionyTekst);
+    eo.colours.KrawedzTabeli = Rgb(o.KrawedzTabeli);
+    eo.colours.ParzystyRzad = Rgb(o.ParzystyRzad);
+    eo.colours.NieparzystyRzad = Rgb(o.NieparzystyRzad);
+    eo.messages = messages;
+    const int index = dialog->filterIndex();
+    const ExportFormat format = index >= 1 && index <= 5 ? static_cast<ExportFormat>(index) : ExportFormat::Csv;
+    std::string text;
+    ExportList(wyniki_, format, eo, text);
+    WriteFileAtomically(Bytes(dialog->fileName()), text);
+    if (o.OtworzPoZapisaniu->isChecked())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(dialog->fileName()));
+}
+
+void SearchCommands::ZapiszWyrazenie1Click() {
+    FileDialog* dialog = page_.DialogZapisywaniaUstawien;
+    if (!dialog->execute(window_.dialogs(), &window_))
+        return;
+    SearchPage& p = page_;
+    const CodePage codePage = ChosenCodePage(*window_.Opcje);
+    const Messages& messages = window_.messages();
+    SearchSettings s;
+    s.folder = Bytes(p.Katalog->currentText());
+    s.mask = Bytes(p.Maska->currentText());
+    s.replacement = InCodePage(p.ZamienNa1->currentText(), codePage, messages);
+    s.expression = InCodePage(ExpressionText(p.Wyrazenie1), codePage, messages);
+    s.subfolders = p.Podkatalogi->isChecked();
+    s.replace = p.Zamieniaj1->isChecked();
+    s.regular = p.WyrazenieRegularne1->isChecked();
+    s.caseSensitive = p.IstotnaWielkoscLiter1->isChecked();
+    s.dotAll = p.TrybWieloliniowy1->isChecked();
+    s.skipBinary = p.PrzeszukujPlikiTekstowe->isChecked();
+    s.wholeWords = p.CaleSlowa1->isChecked();
+    SaveSearchSettingsFile(Bytes(dialog->fileName()), s);
+}
+
+void SearchCommands::WczytajWyrazenie1Click() {
+    if (run_)
+        return;
+    FileDialog* dialog = page_.DialogOtwieraniaUstawien;
+    if (!dialog->execute(window_.dialogs(), &window_))
+        return;
+    SearchPage& p = page_;
+    const CodePage codePage = ChosenCodePage(*window_.Opcje);
+    const SearchSettings s = LoadSearchSettingsFile(Bytes(dialog->fileName()));
+    p.Katalog->setEditText(FromBytes(s.folder));
+    p.Maska->setEditText(FromBytes(s.mask));
+    p.ZamienNa1->setEditText(FromCodePage(s.replacement, codePage));
+    SetExpressionText(p.Wyrazenie1, FromCodePage(s.expression, codePage));
+    p.Podkatalogi->setChecked(s.subfolders);
+    p.Zamieniaj1->setChecked(s.replace);
+    p.WyrazenieRegularne1->setChecked(s.regular);
+    p.IstotnaWielkoscLiter1->setChecked(s.caseSensitive);
+    p.TrybWieloliniowy1->setChecked(s.dotAll);
+    p.PrzeszukujPlikiTekstowe->setChecked(s.skipBinary);
+    p.CaleSlowa1->setChecked(s.wholeWords);
+    IstotnaWielkoscLiter1Click();
+    p.WyrazenieRegularne1Click();
+    TrybWieloliniowy1Click();
+}
+
+void SearchCommands::WynikiWyszukiwaniaDblClick() {
+    const QModelIndex current = page_.WynikiWyszukiwania->currentIndex();
+    if (wyniki_.empty() || !current.isValid())
+        return;
+    const TWynik w = wyniki_[static_cast<size_t>(current.row())];
+    const std::string path(w.NazwaPliku);
+    if (window_.singleFileCommands().showResult(path, w.isFileHeader(), w.Pozycja, w.Dlugosc))
+        window_.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
+}
+
+void SearchCommands::DolnyPanel1DblClick() {
+    window_.dialogs().information(&window_, QStringLiteral("Easter Egg :)"),
+                                  QStringLiteral("Szukałem słowa w stu plikach,\n"
+                                                 "w katalogach i podkatalogach,\n"
+                                                 "w kodzie, w listach, w notatkach,\n"
+                                                 "w zapomnianych gdzieś załącznikach.\n"
+                                                 "Kwerda znalazła je w mig,\n"
+                                                 "a ja wciąż szukam, gdzie leży\n"
+                                                 "ten jeden kubek z kawą."));
+}
+
+bool SearchCommands::eventFilter(QObject* watched, QEvent* event) {
+    // Compared by address only: the page may already be going when the window closes.
+    if (watched == bottomPanel_ && event->type() == QEvent::MouseButtonDblClick) {
+        RunCommand([this] { DolnyPanel1DblClick(); });
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SearchCommands::showContextMenu(const QPoint& at) {
+    TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
+    const QModelIndex index = list->indexAt(at);
+    if (!index.isValid())
+        return;
+    list->setCurrentIndex(index);
+    const ResultRow row = index.data(ResultsModel::RowRole).value<ResultRow>();
+    const QString rowText = index.data(Qt::DisplayRole).toString();
+    const Messages& m = window_.messages();
+    QMenu menu(list);
+    menu.setObjectName(QStringLiteral("MenuWynikow"));
+    QAction* openFile = menu.addAction(FromUtf8(m.JMenuOtworzPlik));
+    openFile->setObjectName(QStringLiteral("MenuOtworzPlik"));
+    QAction* openFolder = menu.addAction(FromUtf8(m.JMenuOtworzKatalog));
+    openFolder->setObjectName(QStringLiteral("MenuOtworzKatalog"));
+    menu.addSeparator();
+    QAction* copyPath = menu.addAction(FromUtf8(m.JMenuKopiujSciezke));
+    copyPath->setObjectName(QStringLiteral("MenuKopiujSciezke"));
+    QAction* copyRow = menu.addAction(FromUtf8(m.JMenuKopiujWiersz));
+    copyRow->setObjectName(QStringLiteral("MenuKopiujWiersz"));
+    QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+    if (chosen == openFile)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(row.path));
+    else if (chosen == openFolder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(row.path).absolutePath()));
+    else if (chosen == copyPath)
+        QApplication::clipboard()->setText(row.path);
+    else if (chosen == copyRow)
+        QApplication::clipboard()->setText(rowText);
+}
 
 } // namespace kwerda

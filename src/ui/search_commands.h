@@ -2,22 +2,87 @@
 // The commands of the search page ("Szukaj w plikach"): a run on a worker thread with
 // its progress, Stop, the results list with its files, export and context menu, the
 // search-settings files, the folder choice and the histories.
+//
+// A run works on its own thread and reports to a sink that only collects: records in a
+// batch, the latest status, bar maximum and value. The window takes what was collected
+// at most ~30 times a second, so the list grows in batches in the run's order and the
+// window never waits for the run.
+#include "search/perl_regex.h"
+#include "search/wynik.h"
+
 #include <QObject>
+#include <QPoint>
+#include <memory>
+
+class QTimer;
 
 namespace kwerda {
 
+class ResultsModel;
+class SearchPage;
 class TGlowna;
 
 class SearchCommands : public QObject {
     Q_OBJECT
 public:
+    // Connects the search page's controls of window to the commands.
     explicit SearchCommands(TGlowna& window);
     ~SearchCommands() override;
 
     // True while a run works.
     bool running() const;
-    // Closing the window: asks a run to end before its next file and waits for it.
+    // Closing the window: asks a run to end before its next file and waits for it (a
+    // replacing run finishes the file it writes).
     void stopAndWait();
+
+    // The result list and the model the results list shows it through.
+    const Wyniki& wyniki() const { return wyniki_; }
+    ResultsModel& model() { return *model_; }
+
+    // The expression object of the search: its case and "." options follow the check
+    // boxes at every moment (the two handlers below); a run takes them from it.
+    const PerlRegEx& regEx() const { return RegEx; }
+
+    // The handlers, each connected to its control by the constructor.
+    void StartClick();
+    void ZatrzymajClick();
+    void PrzegladajClick();
+    void ZapiszWyniki1Click();
+    void WczytajWyniki1Click();
+    void EksportujWyniki1Click();
+    void ZapiszWyrazenie1Click();
+    void WczytajWyrazenie1Click();
+    void IstotnaWielkoscLiter1Click();
+    void TrybWieloliniowy1Click();
+    void WynikiWyszukiwaniaDblClick();
+    void DolnyPanel1DblClick();
+
+signals:
+    // A run ended (finished, stopped, or by a failed write) and the window shows its end.
+    void runEnded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Run;
+    class WindowSink;
+
+    // Takes what the run collected since the last call into the list and the bar.
+    void takeProgress();
+    void finishRun();
+    void setRunning(bool running);
+    void showContextMenu(const QPoint& at);
+    void applyLanguage();
+
+    TGlowna& window_;
+    SearchPage& page_;
+    PerlRegEx RegEx;
+    Wyniki wyniki_;
+    ResultsModel* model_;
+    QTimer* progressTimer_;
+    QObject* bottomPanel_ = nullptr;
+    std::unique_ptr<Run> run_;
 };
 
 } // namespace kwerda

@@ -38,12 +38,15 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(MessagesTest, RegistersNineteenTextsInTableOrder) {
+TEST_F(MessagesTest, RegistersEveryTextInTableOrder) {
     Messages m;
     TWxDataSave store;
     RegisterMessages(store, m);
     const auto& v = store.TItemsUserStore();
-    ASSERT_EQ(v.size(), 19u);
+    ASSERT_EQ(v.size(), Messages::entries().size());
+    // The first language files' nineteen keys come first, in their order.
+    EXPECT_EQ(std::string(Messages::entries()[0].key), "JStanWyrazenieZawieraBledy");
+    EXPECT_EQ(std::string(Messages::entries()[18].key), "JMLicencja");
     for (size_t i = 0; i < v.size(); ++i) {
         EXPECT_EQ(v[i].Nazwa, Messages::entries()[i].key);
         EXPECT_EQ(v[i].Adres, &(m.*Messages::entries()[i].text));

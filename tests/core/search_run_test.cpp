@@ -208,6 +208,39 @@ TEST(Run, StopEndsTheRunAfterTheCurrentFolder) {
     EXPECT_NE(r.log.find("summary\nsound\n"), std::string::npos);
 }
 
+// Closing the window cancels a run: no file is started after the one being searched,
+// and a file being rewritten is written whole. Set at the first record, in both the
+// threaded and the replacing (one file at a time) run.
+class CancelTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CancelTest, CancelEndsTheRunBeforeTheNextFile) {
+    const bool replace = GetParam();
+    TempDir t;
+    for (const char* name : {"a", "b", "c"}) t.write(std::string("1/") + name, "x\n");
+    t.write("2/a", "x\n");
+    struct CancellingRecorder : Recorder {
+        std::atomic<bool> cancel{false};
+        void onRecord(const TWynik& w) override {
+            Recorder::onRecord(w);
+            cancel.store(true);
+        }
+    } r;
+    RunOptions o = Opts(t / "1;" + t / "2", "x");
+    o.threads = 2;
+    o.replace = replace;
+    o.replacement = "y";
+    RunResult res = RunSearch(o, r, nullptr, &r.cancel);
+    EXPECT_EQ(res.outcome, RunOutcome::Stopped);
+    ASSERT_EQ(r.records.size(), 2u);  // the first file's header and its match
+    EXPECT_EQ(res.summary.matches, 1u);
+    EXPECT_EQ(t.read(t / "1/a"), replace ? "y\r\n" : "x\n");
+    EXPECT_EQ(t.read(t / "1/b"), "x\n");
+    EXPECT_EQ(t.read(t / "2/a"), "x\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, CancelTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Replacing" : "Searching"; });
+
 TEST(Run, ReplacingRewritesOnlyFilesWithMatchesWithCrLfAndListsBothTexts) {
     TempDir t;
     std::string hit = t.write("hit.txt", "ax\nb");

@@ -71,34 +71,39 @@ void TestControls::history_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("caseSensitive");
 
     QTest::newRow("found ignoring case keeps stored spelling")
-        << QStringList{"b", "a"} << "A" << QStringList{"a", "b"} << "a";
+        << QStringList{"b", "a"} << "A" << QStringList{"a", "b"} << "a" << false;
+    QTest::newRow("case counts: another spelling is a new entry, shown as typed")
+        << QStringList{"b", "a"} << "A" << QStringList{"A", "b", "a"} << "A" << true;
+    QTest::newRow("case counts: the same spelling moves up")
+        << QStringList{"b", "a"} << "a" << QStringList{"a", "b"} << "a" << true;
     QTest::newRow("new text goes first")
-        << QStringList{"b", "a"} << "c" << QStringList{"c", "b", "a"} << "c";
+        << QStringList{"b", "a"} << "c" << QStringList{"c", "b", "a"} << "c" << false;
     QTest::newRow("same text again: no duplicate")
-        << QStringList{"c", "b"} << "c" << QStringList{"c", "b"} << "c";
+        << QStringList{"c", "b"} << "c" << QStringList{"c", "b"} << "c" << false;
     QTest::newRow("empty text changes nothing")
-        << QStringList{"b", "a"} << "" << QStringList{"b", "a"} << "";
+        << QStringList{"b", "a"} << "" << QStringList{"b", "a"} << "" << false;
     QTest::newRow("empty list")
-        << QStringList{} << "x" << QStringList{"x"} << "x";
+        << QStringList{} << "x" << QStringList{"x"} << "x" << false;
     QStringList ten = numbered(10);
     QStringList tenAfter = QStringList{"new"} + ten.mid(0, 9);
     QTest::newRow("ten entries and a new one: the tenth goes")
-        << ten << "new" << tenAfter << "new";
+        << ten << "new" << tenAfter << "new" << false;
     QStringList tenMoved = QStringList{"e10"} + ten.mid(0, 9);
     QTest::newRow("ten entries, the last moved up: still ten")
-        << ten << "E10" << tenMoved << "e10";
+        << ten << "E10" << tenMoved << "e10" << false;
     // A list loaded from a file is longer than ten: one entry, the eleventh, goes.
     QStringList twelve = numbered(12);
     QStringList twelveAfter = QStringList{"new"} + twelve;
     twelveAfter.removeAt(10);
     QTest::newRow("twelve loaded, new text: only the eleventh goes")
-        << twelve << "new" << twelveAfter << "new";
+        << twelve << "new" << twelveAfter << "new" << false;
     QStringList twelveMoved = QStringList{"e12"} + twelve.mid(0, 11);
     twelveMoved.removeAt(10);
     QTest::newRow("twelve loaded, existing text: shrinks by one")
-        << twelve << "e12" << twelveMoved << "e12";
+        << twelve << "e12" << twelveMoved << "e12" << false;
 }
 
 void TestControls::history() {
@@ -106,8 +111,10 @@ void TestControls::history() {
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
     QFETCH(QString, shown);
+    QFETCH(bool, caseSensitive);
 
     TQeHistoryComboBox box;
+    box.setCaseSensitive(caseSensitive);
     box.addItems(before);
     box.setEditText(typed);
     box.AddCurrentToHistory();

@@ -1,0 +1,68 @@
+#pragma once
+// The results list of the search page: a model over the engine's result list (one row a
+// record, nothing copied per row) and the drawing of one row.
+#include "search/wynik.h"
+#include "ui/colour_panel.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStyle>
+
+class QPainter;
+
+namespace kwerda {
+
+// A record's texts as the window shows them: the code page's bytes decoded, the path
+// as the file system's name.
+struct ResultRow {
+    bool fileHeader = false;
+    QString path;
+    QString przed, znaleziony, po;
+    int line = 0;
+    int pozycja = 0;
+    int dlugosc = 0;
+};
+
+ResultRow MakeResultRow(const TWynik& w, const CodePage& codePage);
+
+// The text a screen reader reads and "Copy row" copies: "Plik: path" for a file
+// header (the label is a language text), "line: before found after" for a match, line
+// breaks inside the texts as blanks.
+QString ResultRowText(const ResultRow& row, const QString& fileLabel);
+
+class ResultsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Roles { RowRole = Qt::UserRole + 1 };
+
+    // list and fileLabel ("Plik: " of the language in force, UTF-8) must outlive the
+    // model; the model shows list.size() rows as last told.
+    ResultsModel(const Wyniki& list, const std::string& fileLabel, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // DisplayRole and AccessibleTextRole: ResultRowText; RowRole: the ResultRow.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The list was emptied, or replaced as a whole (a results file was loaded).
+    void reset();
+    // Records were appended to the list.
+    void appended();
+
+    QString fileLabel() const { return QString::fromStdString(fileLabel_); }
+
+private:
+    const Wyniki& list_;
+    const std::string& fileLabel_;
+    int shown_ = 0;
+};
+
+// Draws one row into rect (right and bottom edges just outside the row): a file header
+// as a raised bar with the label and the path at +10; a match with its line number at
+// +20 and the texts from +50, the found text in `found`, the selection colours when
+// selected. Texts are drawn whole, cut only by the row's right edge.
+void DrawResultRow(QPainter& painter, const QRect& rect, QStyle::State state, const ResultRow& row,
+                   const QString& fileLabel, const QColor& found);
+
+} // namespace kwerda
+
+Q_DECLARE_METATYPE(kwerda::ResultRow)
