@@ -5,6 +5,7 @@
 #include "controls/qe_history_combo_box.h"
 #include "lang/qt/window_language.h"
 #include "platform/ini_file.h"
+#include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
@@ -134,6 +135,7 @@ TGlowna::TGlowna(const QString& programFolder, Dialogs* dialogs, SoundPlayer* so
 
     searchCommands_ = new SearchCommands(*this);
     singleFileCommands_ = new SingleFileCommands(*this);
+    InstallAccessibility(*this);
 }
 
 TGlowna::~TGlowna() {
@@ -170,6 +172,10 @@ void TGlowna::FormCreate() {
         if (box->count() > 0)
             box->setCurrentIndex(0);
     }
+    // A first start offers the mask of every file, so that a folder and an expression
+    // are all a first search needs.
+    if (SzukajWPlikach->Maska->count() == 0 && SzukajWPlikach->Maska->currentText().isEmpty())
+        SzukajWPlikach->Maska->setEditText(QStringLiteral("*.*"));
     ZnakiOtoczenia = Opcje->contextLength();
     KolorZnalezionego = Opcje->KolorZnalezionegoTekstu->colorRef();
 }

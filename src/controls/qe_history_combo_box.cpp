@@ -1,5 +1,6 @@
 #include "controls/qe_history_combo_box.h"
 
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QLineEdit>
 
@@ -12,6 +13,12 @@ TQeHistoryComboBox::TQeHistoryComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
+}
+
+void TQeHistoryComboBox::setCaseSensitive(bool on) {
+    caseSensitive_ = on;
+    if (QCompleter* c = completer())
+        c->setCaseSensitivity(on ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
 void TQeHistoryComboBox::AddCurrentToHistory() {

@@ -16,7 +16,8 @@ public:
     // typed in another case moves the stored one up); on, "Foo" and "foo" are two
     // entries and the typed text is never swapped for another spelling.
     bool caseSensitive() const { return caseSensitive_; }
-    void setCaseSensitive(bool on) { caseSensitive_ = on; }
+    // The completion of typed text follows the same rule.
+    void setCaseSensitive(bool on);
 
     // Puts the box's text at the top of the history: an entry equal to it (letter case
     // ignored) moves to index 0 keeping its stored spelling, otherwise the text is

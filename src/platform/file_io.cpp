@@ -134,7 +134,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     }
     struct stat old{};
     bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && access(target.c_str(), W_OK) != 0) Fail(path, errno);
+    // Asked as the user who will write (the effective one), not the real one.
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(path, errno);
 
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

@@ -1,0 +1,740 @@
+// The search page on the real window: runs started from the page (rows and summary
+// against the engine's own records), Stop, a bad expression, replacing runs, the
+// results and settings files through the buttons, the folder choice, histories, the
+// drawing of rows, the context menu and closing during a run.
+#include "app/application.h"
+#include "app/main_window.h"
+#include "controls/qe_history_combo_box.h"
+#include "controls/qe_no_focus_list_box.h"
+#include "controls/qe_path_progress_bar.h"
+#include "search/search_run.h"
+#include "ui/colour_panel.h"
+#include "ui/options_page.h"
+#include "ui/results_view.h"
+#include "ui/search_commands.h"
+#include "ui/search_page.h"
+#include "window_fixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kwerda;
+using kwerda::test::readFile;
+using kwerda::test::WindowFixture;
+
+namespace {
+
+class RecordingSound : public SoundPlayer {
+public:
+    QStringList played;
+    void playEvent(const QString& id) override { played << id; }
+    void playFile(const QString& path) override { played << path; }
+};
+
+// The error box, as the test sees it.
+struct ReportedErrors {
+    QStringList texts;
+    ReportedErrors() {
+        KwerdaApplication::setErrorReporter([this](const QString& t) { texts << t; });
+    }
+    ~ReportedErrors() { KwerdaApplication::setErrorReporter({}); }
+};
+
+// The engine's own records for a run, as text.
+class EngineRecords : public SearchSink {
+public:
+    QStringList rows;
+    void onRecord(const TWynik& w) override {
+        rows << QString::fromStdString(std::string(w.NazwaPliku) + "|" + std::to_string(w.NumerLinii) + "|" +
+                                       std::to_string(w.Pozycja) + "|" + std::to_string(w.Dlugosc) + "|" +
+                                       std::string(w.TekstPrzed) + "[" + std::string(w.TekstZnaleziony) + "]" +
+                                       std::string(w.TekstPo));
+    }
+};
+
+QStringList ListRecords(const Wyniki& list) {
+    QStringList rows;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TWynik w = list[i];
+        rows << QString::fromStdString(std::string(w.NazwaPliku) + "|" + std::to_string(w.NumerLinii) + "|" +
+                                       std::to_string(w.Pozycja) + "|" + std::to_string(w.Dlugosc) + "|" +
+                                       std::string(w.TekstPrzed) + "[" + std::string(w.TekstZnaleziony) + "]" +
+                                       std::string(w.TekstPo));
+    }
+    return rows;
+}
+
+struct Page {
+    WindowFixture f;
+    RecordingSound sound;
+    QTemporaryDir tree;
+    std::unique_ptr<TGlowna> owned;
+    TGlowna* w = nullptr;
+    SearchPage* p = nullptr;
+
+    Page() { open(); }
+    void open() {
+        owned = std::make_unique<TGlowna>(f.home.path(), &f.dialogs, &sound);
+        w = owned.get();
+        w->FormCreate();
+        p = w->SzukajWPlikach;
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    // The folder of the test's files, ending in '/'.
+    QString dir() const { return tree.path() + QLatin1Char('/'); }
+    QString file(const QString& rel) const { return dir() + rel; }
+    void put(const QString& rel, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(file(rel)).absolutePath());
+        QVERIFY(kwerda::test::writeFile(file(rel), bytes));
+    }
+    // Types into a field as a user does: the old text selected and typed over.
+    void type(QWidget* field, const QString& text) {
+        field->setFocus();
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+            memo->selectAll();
+        else if (auto* box = qobject_cast<QComboBox*>(field))
+            box->lineEdit()->selectAll();
+        else if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(field, Qt::Key_Delete);
+            return;
+        }
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(field, QString(c));
+            } else {
+                // A key of a national keyboard: no key code, only its character.
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(field, &press);
+            }
+        }
+    }
+    void setChecked(QAbstractButton* b, bool on) {
+        if (b->isChecked() != on)
+            QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(b->isChecked(), on);
+    }
+    // Clicks Start and waits for the run to end.
+    void run() {
+        QSignalSpy ended(&w->searchCommands(), &SearchCommands::runEnded);
+        QTest::mouseClick(p->Start, Qt::LeftButton);
+        if (w->searchCommands().running())
+            QVERIFY(ended.wait(20000));
+        QVERIFY(!w->searchCommands().running());
+    }
+    QString status() const { return p->Postep->Path(); }
+};
+
+} // namespace
+
+class TestSearchPage : public QObject {
+    Q_OBJECT
+private slots:
+    void startListsWhatTheEngineFinds_data();
+    void startListsWhatTheEngineFinds();
+    void stopEndsAfterTheFirstOfThreeFolders_data();
+    void stopEndsAfterTheFirstOfThreeFolders();
+    void badExpressionKeepsThePreviousRows();
+    void textTheCodePageCannotHoldIsRefused();
+    void replacingRunRewritesAndListsBothTexts();
+    void unwritableFileEndsTheRunWithTheErrorBox();
+    void commandsWaitWhileARunWorks();
+    void resultsSaveLoadExportRoundTrip();
+    void emptyListOpensNoDialog();
+    void badResultsFileLeavesTheList();
+    void cutResultsFileLoadsWholeRecordsAndSaysSo();
+    void settingsSaveAndLoad();
+    void browse_data();
+    void browse();
+    void historiesAfterARunAndARestart();
+    void rowsAreDrawnInTheirColours();
+    void contextMenuCopiesPathAndRow();
+    void rowsReachAssistiveTechnology();
+    void closingDuringARunWaitsAndLeavesNoTornFile();
+    void hiddenMessageOnThePanel();
+};
+
+// ------------------------------------------------------------------------ runs
+
+void TestSearchPage::startListsWhatTheEngineFinds_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("regular");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<bool>("dotAll");
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<bool>("skipBinary");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("context");
+
+    QTest::newRow("regular, defaults") << "kot\\w*" << true << true << false << false << true << false << "*.*" << "20";
+    QTest::newRow("any case") << "KOT" << true << false << false << false << true << false << "*.*" << "20";
+    QTest::newRow("plain text, whole words") << "kot" << false << true << true << false << true << false << "*.*"
+                                            << "5";
+    QTest::newRow("plain text keeps specials") << "a+b (c)" << false << true << false << false << true << false
+                                              << "*.*" << "3";
+    QTest::newRow("dot across lines") << "ma.kota" << true << true << false << true << true << false << "*.*"
+                                     << "20";
+    QTest::newRow("no subfolders, mask") << "kot" << true << true << false << false << false << false << "*.txt"
+                                        << "20";
+    QTest::newRow("skip binary, no context") << "kot" << true << true << false << false << true << true << "*.*"
+                                            << "0";
+    QTest::newRow("empty context is 20") << "kot" << true << true << false << false << true << false << "*.*" << "";
+}
+
+void TestSearchPage::startListsWhatTheEngineFinds() {
+    QFETCH(QString, expression);
+    QFETCH(bool, regular);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, wholeWords);
+    QFETCH(bool, dotAll);
+    QFETCH(bool, subfolders);
+    QFETCH(bool, skipBinary);
+    QFETCH(QString, mask);
+    QFETCH(QString, context);
+
+    Page t;
+    t.put("a.txt", "Ala ma\r\nkota, a kot ma Alę.\nKOT i kotek\n");
+    t.put("b.log", "kot\n a+b (c) kot\n");
+    t.put("sub/c.txt", "kotka\r\nma kota\n");
+    t.put("bin.txt", QByteArray("kot\x01kot", 7));
+    t.w->Opcje->OdtwarzajDzwiek->setChecked(true);
+
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Maska, mask);
+    t.type(t.p->Wyrazenie1, expression);
+    t.setChecked(t.p->WyrazenieRegularne1, regular);
+    t.setChecked(t.p->IstotnaWielkoscLiter1, caseSensitive);
+    if (regular)
+        t.setChecked(t.p->TrybWieloliniowy1, dotAll);
+    else
+        t.setChecked(t.p->CaleSlowa1, wholeWords);
+    t.setChecked(t.p->Podkatalogi, subfolders);
+    t.setChecked(t.p->PrzeszukujPlikiTekstowe, skipBinary);
+    t.type(t.w->Opcje->IloscZnakowOtoczenia, context);
+    t.run();
+
+    RunOptions o;
+    o.folders = QFile::encodeName(t.dir()).toStdString();
+    o.mask = mask.toStdString();
+    o.expression = expression.toStdString();
+    o.expr.regular = regular;
+    o.expr.caseSensitive = caseSensitive;
+    o.expr.wholeWords = !regular && wholeWords;
+    o.expr.dotAll = regular && dotAll;
+    o.subfolders = subfolders;
+    o.skipBinary = skipBinary;
+    o.context = ContextFromText(context.toStdString());
+    o.codePage = *CodePage::byName(t.w->Opcje->codePageName().toStdString());
+    EngineRecords engine;
+    const RunResult r = RunSearch(o, engine);
+    QVERIFY(!engine.rows.isEmpty());
+
+    const Wyniki& list = t.w->searchCommands().wyniki();
+    QCOMPARE(ListRecords(list), engine.rows);
+    QCOMPARE(t.p->WynikiWyszukiwania->model()->rowCount(), engine.rows.size());
+    QCOMPARE(t.status(), QStringLiteral("Znaleziono %1 pasujących ciągów znaków w %2 plikach w czasie < 1 sekund")
+                             .arg(r.summary.matches)
+                             .arg(r.summary.files));
+    QCOMPARE(t.sound.played, QStringList{QString::fromLatin1(kInformationSound)});
+    QCOMPARE(t.w->ZnakiOtoczenia, o.context);
+    QVERIFY(t.p->Start->isEnabled());
+}
+
+void TestSearchPage::stopEndsAfterTheFirstOfThreeFolders_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Stop button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestSearchPage::stopEndsAfterTheFirstOfThreeFolders() {
+    QFETCH(bool, byKey);
+    Page t;
+    for (const char* folder : {"1", "2", "3"})
+        for (int i = 0; i < 50; ++i)
+            t.put(QStringLiteral("%1/f%2.txt").arg(QLatin1String(folder)).arg(i), "x x\n");
+    t.w->Opcje->OdtwarzajDzwiek->setChecked(true);
+    t.type(t.p->Katalog, t.file("1") + ";" + t.file("2") + ";" + t.file("3"));
+    t.type(t.p->Wyrazenie1, "x");
+
+    QSignalSpy ended(&t.w->searchCommands(), &SearchCommands::runEnded);
+    QTest::mouseClick(t.p->Start, Qt::LeftButton);
+    // Stop before the window has taken a single step of the run: the run still
+    // finishes the folder it is in, and no other.
+    if (byKey) {
+        t.p->WynikiWyszukiwania->setFocus();
+        QTest::keyClick(t.p->WynikiWyszukiwania, Qt::Key_Escape);
+    }
+    else
+        QTest::mouseClick(t.p->Zatrzymaj, Qt::LeftButton);
+    QVERIFY(ended.wait(20000));
+
+    const Wyniki& list = t.w->searchCommands().wyniki();
+    QCOMPARE(list.fileCount(), size_t(50));
+    QCOMPARE(list.matchCount(), size_t(100));
+    for (size_t i = 0; i < list.size(); ++i)
+        QVERIFY(std::string(list[i].NazwaPliku).find("/1/") != std::string::npos);
+    QVERIFY(t.status().startsWith(QStringLiteral("Znaleziono 100 pasujących ciągów znaków w 50 plikach")));
+    QCOMPARE(t.sound.played.size(), 1);
+    QCOMPARE(t.p->Postep->Max(), 3);
+}
+
+void TestSearchPage::badExpressionKeepsThePreviousRows() {
+    Page t;
+    t.put("a.txt", "kot\n");
+    t.w->Opcje->OdtwarzajDzwiek->setChecked(true);
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    QCOMPARE(t.w->searchCommands().wyniki().size(), size_t(2));
+    const QColor colour = fromColorRef(t.w->KolorZnalezionego);
+    t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(255);
+
+    for (const QString& bad : {QStringLiteral("("), QString()}) {
+        t.type(t.p->Wyrazenie1, bad);
+        t.run();
+        QCOMPARE(t.status(), QStringLiteral("Podane wyrażenie regularne zawiera błędy"));
+        QCOMPARE(t.w->searchCommands().wyniki().size(), size_t(2));
+        QCOMPARE(t.p->WynikiWyszukiwania->model()->rowCount(), 2);
+        QCOMPARE(fromColorRef(t.w->KolorZnalezionego), colour);
+        QCOMPARE(t.sound.played.size(), 1);  // the first run's only
+    }
+}
+
+void TestSearchPage::textTheCodePageCannotHoldIsRefused() {
+    Page t;
+    t.put("a.txt", "Czekaj?\n");
+    QVERIFY(t.w->Opcje->setCodePageName(QStringLiteral("windows-1250")));
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, QStringLiteral("Czekaj中"));
+    t.run();
+    // Never searched for with "?" in the place of the character.
+    QVERIFY(t.status().contains(QStringLiteral("中")));
+    QVERIFY(t.w->searchCommands().wyniki().empty());
+}
+
+void TestSearchPage::replacingRunRewritesAndListsBothTexts() {
+    Page t;
+    t.put("a.txt", "ax\nbx\n");
+    t.put("b.txt", "nothing\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "(.)x");
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.type(t.p->ZamienNa1, "[$1]");
+    t.run();
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("[a]\r\n[b]\r\n"));
+    QCOMPARE(readFile(t.file("b.txt")), QByteArray("nothing\n"));
+    const Wyniki& list = t.w->searchCommands().wyniki();
+    QCOMPARE(list.size(), size_t(3));
+    QCOMPARE(std::string(list[1].TekstZnaleziony), std::string("ax | [a]"));
+    QCOMPARE(std::string(list[2].TekstZnaleziony), std::string("bx | [b]"));
+    QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("[$1]"));
+}
+
+void TestSearchPage::unwritableFileEndsTheRunWithTheErrorBox() {
+    Page t;
+    ReportedErrors errors;
+    t.put("a.txt", "x\n");
+    t.put("b.txt", "x\n");
+    t.put("c.txt", "x\n");
+    t.w->Opcje->OdtwarzajDzwiek->setChecked(true);
+    QVERIFY(QFile::setPermissions(t.file("b.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                       QFileDevice::ReadOther));
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.type(t.p->ZamienNa1, "y");
+
+    // Permission bits do not stop root: the run works as the user "nobody" then, who
+    // owns the folder and the files.
+    const bool root = geteuid() == 0;
+    if (root) {
+        const QByteArray tree = QFile::encodeName(t.tree.path());
+        QVERIFY(chown(tree.constData(), 65534, 65534) == 0);
+        for (const char* n : {"a.txt", "b.txt", "c.txt"})
+            QVERIFY(chown(QFile::encodeName(t.file(QLatin1String(n))).constData(), 65534, 65534) == 0);
+        QVERIFY(setegid(65534) == 0);
+        QVERIFY(seteuid(65534) == 0);
+    }
+    t.run();
+    if (root) {
+        QVERIFY(seteuid(0) == 0);
+        QVERIFY(setegid(0) == 0);
+    }
+
+    QCOMPARE(errors.texts.size(), 1);
+    QVERIFY2(errors.texts.front().contains(t.file("b.txt")), qPrintable(errors.texts.front()));
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("y\r\n"));
+    QCOMPARE(readFile(t.file("b.txt")), QByteArray("x\n"));
+    QCOMPARE(readFile(t.file("c.txt")), QByteArray("x\n"));  // the run ended at b
+    // The rows so far stay; no summary and no sound.
+    QCOMPARE(t.w->searchCommands().wyniki().size(), size_t(4));
+    QVERIFY(!t.status().startsWith(QStringLiteral("Znaleziono")));
+    QVERIFY(t.sound.played.isEmpty());
+    QVERIFY(t.p->Start->isEnabled());
+}
+
+void TestSearchPage::commandsWaitWhileARunWorks() {
+    Page t;
+    for (int i = 0; i < 400; ++i)
+        t.put(QStringLiteral("d%1/f.txt").arg(i), "x\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    QSignalSpy ended(&t.w->searchCommands(), &SearchCommands::runEnded);
+    QTest::mouseClick(t.p->Start, Qt::LeftButton);
+    QVERIFY(t.w->searchCommands().running());
+    for (QWidget* c : std::initializer_list<QWidget*>{t.p->Start, t.p->WczytajWyniki1, t.p->WczytajWyrazenie1,
+                                                      t.p->Katalog, t.p->Wyrazenie1, t.p->Maska,
+                                                      t.p->IstotnaWielkoscLiter1, t.w->Opcje->StronaKodowa,
+                                                      t.w->Opcje->IloscZnakowOtoczenia})
+        QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(t.p->Zatrzymaj->isEnabled());
+    // F5 while a run works starts no second one.
+    t.p->WynikiWyszukiwania->setFocus();
+    QTest::keyClick(t.p->WynikiWyszukiwania, Qt::Key_F5);
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(t.w->searchCommands().wyniki().fileCount(), size_t(400));
+    QVERIFY(t.p->Start->isEnabled());
+    QVERIFY(t.p->Katalog->isEnabled());
+
+    // F5 and Ctrl+Return start a run from any control of the page.
+    for (const QKeyCombination& keys : {QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::CTRL, Qt::Key_Return)}) {
+        t.type(t.p->Wyrazenie1, "y");
+        QTest::keyClick(t.p->Wyrazenie1, keys.key(), keys.keyboardModifiers());
+        if (t.w->searchCommands().running())
+            QVERIFY(ended.wait(20000));
+        QCOMPARE(t.p->Wyrazenie1->toPlainText(), QStringLiteral("y"));  // no line break typed
+        QVERIFY(t.status().startsWith(QStringLiteral("Znaleziono 0 ")));
+    }
+}
+
+// ------------------------------------------------------------------------ files
+
+void TestSearchPage::resultsSaveLoadExportRoundTrip() {
+    Page t;
+    t.put("a.txt", "x <b>y</b> & x\n");
+    t.put("b.txt", "x\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.run();
+    const QStringList rows = ListRecords(t.w->searchCommands().wyniki());
+    QCOMPARE(rows.size(), 5);
+
+    const QString kws = t.file("wyniki.kws");
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{kws, 0});
+    QTest::mouseClick(t.p->ZapiszWyniki1, Qt::LeftButton);
+    QCOMPARE(QFileInfo(kws).size(), qint64(5 * 1036));
+    QCOMPARE(t.f.dialogs.fileRequests.back().mode, FileDialogRequest::Save);
+
+    // A new search empties the list; loading brings the saved one back.
+    t.type(t.p->Wyrazenie1, "nic takiego");
+    t.run();
+    QVERIFY(t.w->searchCommands().wyniki().empty());
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{kws, 0});
+    QTest::mouseClick(t.p->WczytajWyniki1, Qt::LeftButton);
+    QCOMPARE(ListRecords(t.w->searchCommands().wyniki()), rows);
+    QCOMPARE(t.p->WynikiWyszukiwania->model()->rowCount(), 5);
+
+    // Export: the type chosen by the dialog's entry.
+    const QString csv = t.file("wyniki.txt");
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{csv, 0});
+    QTest::mouseClick(t.p->EksportujWyniki1, Qt::LeftButton);
+    const QByteArray text = readFile(csv);
+    QVERIFY(text.startsWith("Lp, Plik, Linia, Tekst\r\n1, "));
+    QCOMPARE(text.count("\r\n"), 4);
+    const QString htm = t.file("wyniki.htm");
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{htm, 4});
+    QTest::mouseClick(t.p->EksportujWyniki1, Qt::LeftButton);
+    const QByteArray html = readFile(htm);
+    QVERIFY(html.contains("<td bgcolor=\"#E0E6ED\">1</td>"));
+    QVERIFY(html.contains("&lt;b&gt;"));
+    QCOMPARE(html.count("<tr>"), 4);  // the heading and three matches
+    const FileDialogRequest& asked = t.f.dialogs.fileRequests.back();
+    QCOMPARE(asked.filters.size(), 5);
+    QVERIFY(asked.suffixFollowsFilter);
+}
+
+void TestSearchPage::emptyListOpensNoDialog() {
+    Page t;
+    QTest::mouseClick(t.p->ZapiszWyniki1, Qt::LeftButton);
+    QTest::mouseClick(t.p->EksportujWyniki1, Qt::LeftButton);
+    QVERIFY(t.f.dialogs.fileRequests.isEmpty());
+}
+
+void TestSearchPage::badResultsFileLeavesTheList() {
+    Page t;
+    ReportedErrors errors;
+    t.put("a.txt", "x\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.run();
+    const QStringList rows = ListRecords(t.w->searchCommands().wyniki());
+    t.put("empty.kws", QByteArray());
+    for (const QString& name : {QStringLiteral("empty.kws"), QStringLiteral("missing.kws")}) {
+        t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{t.file(name), 0});
+        QTest::mouseClick(t.p->WczytajWyniki1, Qt::LeftButton);
+        QVERIFY(errors.texts.last().contains(name));
+        QCOMPARE(ListRecords(t.w->searchCommands().wyniki()), rows);
+    }
+    QCOMPARE(errors.texts.size(), 2);
+}
+
+void TestSearchPage::cutResultsFileLoadsWholeRecordsAndSaysSo() {
+    Page t;
+    t.put("a.txt", "x x\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.run();
+    const QStringList rows = ListRecords(t.w->searchCommands().wyniki());
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{t.file("w.kws"), 0});
+    QTest::mouseClick(t.p->ZapiszWyniki1, Qt::LeftButton);
+    QByteArray bytes = readFile(t.file("w.kws"));
+    QVERIFY(kwerda::test::writeFile(t.file("w.kws"), bytes.left(2 * 1036 + 500)));
+
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{t.file("w.kws"), 0});
+    QTest::mouseClick(t.p->WczytajWyniki1, Qt::LeftButton);
+    QCOMPARE(ListRecords(t.w->searchCommands().wyniki()), rows.mid(0, 2));
+    QCOMPARE(t.f.dialogs.messages.size(), 1);
+    QVERIFY(t.f.dialogs.messages.front().contains(QStringLiteral("500")));
+}
+
+void TestSearchPage::settingsSaveAndLoad() {
+    Page t;
+    t.type(t.p->Katalog, QStringLiteral("/tmp/a;/tmp/b"));
+    t.type(t.p->Maska, QStringLiteral("*.txt"));
+    t.type(t.p->ZamienNa1, QStringLiteral("zażółć"));
+    t.type(t.p->Wyrazenie1, QStringLiteral("ab"));
+    QTest::keyClick(t.p->Wyrazenie1, Qt::Key_Return);
+    QTest::keyClicks(t.p->Wyrazenie1, QStringLiteral("cd"));
+    t.setChecked(t.p->IstotnaWielkoscLiter1, false);
+    t.setChecked(t.p->TrybWieloliniowy1, true);
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.setChecked(t.p->Podkatalogi, false);
+    const QString kwe = t.file("s.kwe");
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{kwe, 0});
+    QTest::mouseClick(t.p->ZapiszWyrazenie1, Qt::LeftButton);
+    const QByteArray saved = readFile(kwe);
+    QVERIFY(saved.contains("[Wyrazenie]\r\nKatalog=/tmp/a;/tmp/b\r\nMaska=*.txt\r\n"));
+    QVERIFY(saved.contains("IstotnaWielkoscLiter=0\r\nTrybWieloliniowy=1\r\n"));
+
+    // Everything back to other values, then the file loaded.
+    t.type(t.p->Katalog, QString());
+    t.type(t.p->Wyrazenie1, QStringLiteral("x"));
+    t.setChecked(t.p->IstotnaWielkoscLiter1, true);
+    t.setChecked(t.p->TrybWieloliniowy1, false);
+    t.setChecked(t.p->WyrazenieRegularne1, false);
+    t.setChecked(t.p->Zamieniaj1, false);
+    const int histories = t.p->Katalog->count() + t.p->Maska->count() + t.p->ZamienNa1->count();
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{kwe, 0});
+    QTest::mouseClick(t.p->WczytajWyrazenie1, Qt::LeftButton);
+    QCOMPARE(t.p->Katalog->currentText(), QStringLiteral("/tmp/a;/tmp/b"));
+    QCOMPARE(t.p->ZamienNa1->currentText(), QStringLiteral("zażółć"));
+    QCOMPARE(t.p->Wyrazenie1->toPlainText(), QStringLiteral("ab\ncd"));
+    QVERIFY(!t.p->IstotnaWielkoscLiter1->isChecked());
+    QVERIFY(t.p->TrybWieloliniowy1->isChecked());
+    QVERIFY(t.p->TrybWieloliniowy1->isVisible());
+    QVERIFY(t.p->Zamieniaj1->isChecked());
+    QVERIFY(!t.p->Podkatalogi->isChecked());
+    // The expression object follows the loaded boxes.
+    const unsigned options = t.w->searchCommands().regEx().options();
+    QVERIFY(options & PerlRegEx::preCaseLess);
+    QVERIFY(options & PerlRegEx::preSingleLine);
+    // Loading adds nothing to the histories.
+    QCOMPARE(t.p->Katalog->count() + t.p->Maska->count() + t.p->ZamienNa1->count(), histories);
+}
+
+void TestSearchPage::browse_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("chosen");  // empty: cancelled
+    QTest::addColumn<QString>("after");
+    QTest::newRow("appends after ;") << "/a;" << "/b" << "/a;/b/";
+    QTest::newRow("replaces otherwise") << "/a" << "/b" << "/b/";
+    QTest::newRow("into an empty field") << "" << "/b/" << "/b/";
+    QTest::newRow("cancel changes nothing") << "/a" << "" << "/a";
+    QTest::newRow("cancel after ; changes nothing") << "/a;" << "" << "/a;";
+}
+
+void TestSearchPage::browse() {
+    QFETCH(QString, before);
+    QFETCH(QString, chosen);
+    QFETCH(QString, after);
+    Page t;
+    t.type(t.p->Katalog, before);
+    t.f.dialogs.folderAnswers.push_back(chosen);
+    QTest::mouseClick(t.p->Przegladaj, Qt::LeftButton);
+    QVERIFY(t.f.dialogs.folderAnswers.empty());
+    QCOMPARE(t.p->Katalog->currentText(), after);
+}
+
+void TestSearchPage::historiesAfterARunAndARestart() {
+    Page t;
+    t.put("a.txt", "x\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Maska, QStringLiteral("*.txt"));
+    t.type(t.p->Wyrazenie1, "x");
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.type(t.p->ZamienNa1, QStringLiteral("Y"));
+    t.run();
+    QCOMPARE(t.p->Katalog->itemText(0), t.dir());
+    QCOMPARE(t.p->Maska->itemText(0), QStringLiteral("*.txt"));
+    QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("Y"));
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("Y\r\n"));
+    // Another spelling of the same replacement is an entry of its own, kept as typed.
+    t.put("a.txt", "x\n");
+    t.type(t.p->ZamienNa1, QStringLiteral("y"));
+    t.run();
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("y\r\n"));
+    QCOMPARE(t.p->ZamienNa1->currentText(), QStringLiteral("y"));
+
+    t.w->close();
+    t.w->FormDestroy();
+    t.owned.reset();
+    t.open();
+    QCOMPARE(t.p->Katalog->currentText(), t.dir());
+    QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("y"));
+    QCOMPARE(t.p->ZamienNa1->itemText(1), QStringLiteral("Y"));
+}
+
+// ------------------------------------------------------------------------ the list
+
+void TestSearchPage::rowsAreDrawnInTheirColours() {
+    Page t;
+    t.put("a.txt", "aaaaaaaa XXXXXXXXXXXX bbbbbbbb\n");
+    t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(0x0000FF);  // pure red
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "X+");
+    t.run();
+    QCOMPARE(fromColorRef(t.w->KolorZnalezionego), QColor(Qt::red));
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, 18 + 9));
+    QCOMPARE(list->currentIndex().row(), 1);
+    QApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    const QPalette pal = QApplication::palette();
+    auto count = [&](int top, const QColor& c) {
+        int n = 0;
+        for (int y = top; y < top + 18; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == c;
+        return n;
+    };
+    // The file bar in the button colour; the selected match row in the selection
+    // colour with its found text still red.
+    QVERIFY(count(0, pal.color(QPalette::Button)) > 0);
+    QCOMPARE(count(0, QColor(Qt::red)), 0);
+    QVERIFY(count(18, pal.color(QPalette::Highlight)) > 0);
+    QVERIFY(count(18, QColor(Qt::red)) > 0);
+    QCOMPARE(image.pixelColor(2, 18 + 9), pal.color(QPalette::Highlight));
+    // A new colour shows from the next run on.
+    t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(0xFF0000);
+    list->viewport()->update();
+    QApplication::processEvents();
+    QVERIFY(count(18, QColor(Qt::red)) > 0);
+}
+
+void TestSearchPage::contextMenuCopiesPathAndRow() {
+    Page t;
+    t.put("a.txt", "ab\r\nx cd\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.run();
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    for (const auto& [action, expected] :
+         {std::pair{QStringLiteral("MenuKopiujSciezke"), t.file("a.txt")},
+          std::pair{QStringLiteral("MenuKopiujWiersz"), QStringLiteral("1: ab x cd ")}}) {
+        QApplication::clipboard()->clear();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            shown = true;
+            menu->setActiveAction(menu->findChild<QAction*>(action));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QPoint at(60, 18 + 9);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QVERIFY(shown);
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+        QCOMPARE(list->currentIndex().row(), 1);
+    }
+}
+
+void TestSearchPage::rowsReachAssistiveTechnology() {
+    Page t;
+    t.put("a.txt", "ma kota\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t.p->WynikiWyszukiwania);
+    QVERIFY(list);
+    QStringList texts;
+    for (int i = 0; i < list->childCount(); ++i)
+        texts << list->child(i)->text(QAccessible::Name);
+    QVERIFY2(texts.contains(QStringLiteral("Plik: ") + t.file("a.txt")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QStringLiteral("0: ma kota ")), qPrintable(texts.join('|')));
+}
+
+void TestSearchPage::closingDuringARunWaitsAndLeavesNoTornFile() {
+    Page t;
+    QByteArray content;
+    for (int i = 0; i < 2000; ++i)
+        content += "linia x z tekstem do zamiany\n";
+    for (int i = 0; i < 300; ++i)
+        t.put(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')), content);
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.type(t.p->ZamienNa1, "y");
+    QTest::mouseClick(t.p->Start, Qt::LeftButton);
+    QVERIFY(t.w->searchCommands().running());
+    QTest::qWait(50);
+    QVERIFY(t.w->close());
+    QVERIFY(!t.w->searchCommands().running());
+    // Every file as it was, or fully replaced: none torn, none missing, no stray file.
+    QByteArray replaced = content;
+    replaced.replace(" x ", " y ").replace("\n", "\r\n");
+    int done = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray now = readFile(t.file(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+        QVERIFY(now == content || now == replaced);
+        done += now == replaced;
+    }
+    QVERIFY(done < 300);
+    QCOMPARE(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden).size(), 300);
+    t.w->FormDestroy();
+    QVERIFY(QFile::exists(t.f.path(QStringLiteral("Cfg.ini"))));
+}
+
+void TestSearchPage::hiddenMessageOnThePanel() {
+    Page t;
+    QTest::mouseDClick(t.p->DolnyPanel1, Qt::LeftButton, {}, QPoint(t.p->DolnyPanel1->width() / 2, 2));
+    QCOMPARE(t.f.dialogs.messages.size(), 1);
+    QVERIFY(t.f.dialogs.messages.front().startsWith(QStringLiteral("Easter Egg :)")));
+    QCOMPARE(t.f.dialogs.messages.front().count(QLatin1Char('\n')), 6);
+}
+
+QTEST_MAIN(TestSearchPage)
+#include "tst_search_page.moc"
