@@ -1,5 +1,7 @@
 #include "controls/qe_path_progress_bar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <cmath>
 
@@ -13,25 +15,92 @@ int roundEven(double x) {
     return static_cast<int>(std::nearbyint(x));
 }
 
+// What assistive technology reads of a bar: a progress bar named by its text, with
+// Value and Max as its value and the percentage as the value's text.
+class PathProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit PathProgressBarAccessible(TQePathProgressBar* bar)
+        : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return bar()->accessibleName().isEmpty() ? bar()->Path() : bar()->accessibleName();
+        case QAccessible::Value:
+            return TQePathProgressBar::percentText(bar()->Value(), bar()->Max());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+
+    // The bar shows a run's progress; nothing else sets it.
+    QVariant currentValue() const override { return bar()->Value(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return bar()->Max(); }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TQePathProgressBar* bar() const { return static_cast<TQePathProgressBar*>(widget()); }
+};
+
+QAccessibleInterface* accessibleBar(const QString& className, QObject* object) {
+    if (className == QLatin1String(TQePathProgressBar::staticMetaObject.className()))
+        return new PathProgressBarAccessible(static_cast<TQePathProgressBar*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TQePathProgressBar::TQePathProgressBar(QWidget* parent) : QWidget(parent) {
+    // Before the first change event: Qt keeps the first interface made for an object.
+    QAccessible::installFactory(&accessibleBar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void TQePathProgressBar::setMax(int max) {
+    const bool changed = max != max_;
     max_ = max;
     update();
+    if (changed)
+        valueChanged();
 }
 
 void TQePathProgressBar::setValue(int value) {
+    const bool changed = value != value_;
     value_ = value;
     update();
+    if (changed)
+        valueChanged();
 }
 
 void TQePathProgressBar::setPath(const QString& path) {
+    const bool changed = path != path_;
     path_ = path;
     update();
+    // The shown text is the bar's accessible name.
+    if (changed && accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TQePathProgressBar::valueChanged() {
+    // A new maximum changes the fraction shown as much as a new value does.
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
 }
 
 int TQePathProgressBar::fillWidth(int value, int max, int width) {

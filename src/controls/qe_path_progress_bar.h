@@ -18,7 +18,8 @@ public:
     int Value() const { return value_; }
     const QString& Path() const { return path_; }
 
-    // Every assignment repaints; nothing is range-checked.
+    // Every assignment repaints; nothing is range-checked. A change tells assistive
+    // technology: Path is the bar's accessible name, Value and Max its value.
     void setMax(int max);
     void setValue(int value);
     void setPath(const QString& path);
@@ -40,6 +41,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void valueChanged();
+
     int max_ = 100;
     int value_ = 0;
     QString path_;

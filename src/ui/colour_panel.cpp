@@ -1,5 +1,7 @@
 #include "ui/colour_panel.h"
 
+#include "ui/accessibility.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPalette>
@@ -48,6 +50,7 @@ QColor fromColorRef(ColorRef value) {
 
 ColourPanel::ColourPanel(const QString& objectName, ColorRef value, QWidget* parent)
     : QFrame(parent) {
+    InstallAccessibleInterfaces();
     setObjectName(objectName);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
