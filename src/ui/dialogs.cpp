@@ -85,4 +85,15 @@ void QtDialogs::error(QWidget* parent, const QString& title, const QString& text
     QMessageBox::critical(parent, title, text);
 }
 
+SaveChoice QtDialogs::askSaveChanges(QWidget* parent, const QString& title, const QString& text) {
+    const auto answer = QMessageBox::warning(parent, title, text,
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return SaveChoice::Save;
+    if (answer == QMessageBox::Discard)
+        return SaveChoice::Discard;
+    return SaveChoice::Cancel;
+}
+
 } // namespace kwerda

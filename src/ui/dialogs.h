@@ -26,6 +26,9 @@ struct FileDialogRequest {
     bool overwritePrompt = false; // Save: ask before replacing a file
 };
 
+// The answer to "Save the changes?" before changed text is dropped.
+enum class SaveChoice { Save, Discard, Cancel };
+
 struct FileDialogAnswer {
     QString path;                 // absolute path of the file chosen
     int filterIndex = 0;          // 0-based entry chosen
@@ -48,6 +51,9 @@ public:
     // Information and error boxes with an OK button.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Asks whether changed text is to be saved before it is dropped: Save, Discard or
+    // Cancel (also when the user closes the box).
+    virtual SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // The desktop's dialogs through Qt.
@@ -62,6 +68,7 @@ public:
                                  const QString& startFolder) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
+    SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 // The suffix a name filter's first pattern gives: "Pliki HTML (*.htm)" -> "htm";

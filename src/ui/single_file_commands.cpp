@@ -1,19 +1,566 @@
 #include "ui/single_file_commands.h"
 
+#include "app/application.h"
 #include "app/main_window.h"
+#include "controls/qe_history_combo_box.h"
+#include "controls/qe_path_progress_bar.h"
+#include "lang/messages.h"
+#include "platform/file_io.h"
+#include "search/pattern.h"
+#include "search/search_run.h"
+#include "ui/dialogs.h"
+#include "ui/file_dialog.h"
+#include "ui/help_page.h"
+#include "ui/options_page.h"
+#include "ui/single_file_page.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <thread>
 
 namespace kwerda {
 
-SingleFileCommands::SingleFileCommands(TGlowna& window) : QObject(&window) {}
+namespace {
+
+std::string Bytes(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+
+QString FromBytes(const std::string& name) {
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+}
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+// A text document of the editor's kind holding text, made on any thread and handed to
+// the window's thread.
+std::unique_ptr<QTextDocument> DocumentOf(std::u16string_view text) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(ToQString(text));
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    doc->moveToThread(QCoreApplication::instance()->thread());
+    return doc;
+}
+
+// Typed or edited text that the code page cannot hold. Find, Replace all and the test
+// panel say so in their status line; saving reports it in the error box.
+class CodePageRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Count(size_t n) {
+    return std::to_string(n);
+}
+
+} // namespace
+
+struct SingleFileCommands::Loaded {
+    std::string path;
+    CodePage codePage = CodePage::utf8();
+    FileLayout layout;
+    std::unique_ptr<QTextDocument> doc;
+    EditorRange range;
+};
+
+template <class Work> auto SingleFileCommands::offThread(Work work) -> decltype(work()) {
+    using Result = decltype(work());
+    std::optional<Result> result;
+    std::exception_ptr error;
+    QEventLoop loop;
+    busy_ = true;
+    std::thread worker([&] {
+        try {
+            result.emplace(work());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Painting and timers go on; clicks and keys wait, so no command starts meanwhile.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    busy_ = false;
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+SingleFileCommands::SingleFileCommands(TGlowna& window)
+    : QObject(&window), w_(window), page_(*window.PrzeszukajPlik), help_(*window.Pomoc) {
+    auto command = [this](void (SingleFileCommands::*handler)()) {
+        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+    };
+    connect(page_.WczytajPlik, &QPushButton::clicked, this, command(&SingleFileCommands::WczytajPlikClick));
+    connect(page_.ZapiszPlik, &QPushButton::clicked, this, command(&SingleFileCommands::ZapiszPlikClick));
+    connect(page_.ZapiszPlikJako, &QPushButton::clicked, this, command(&SingleFileCommands::ZapiszPlikJakoClick));
+    connect(page_.Zamknij, &QPushButton::clicked, this, command(&SingleFileCommands::ZamknijClick));
+    connect(page_.Znajdz, &QPushButton::clicked, this, command(&SingleFileCommands::ZnajdzClick));
+    connect(page_.Nastepny, &QPushButton::clicked, this, command(&SingleFileCommands::NastepnyClick));
+    connect(page_.Wszystkie, &QPushButton::clicked, this, command(&SingleFileCommands::WszystkieClick));
+    // The boxes' states reach the expression object however they change (a click, or
+    // the configuration read at start).
+    connect(page_.IstotnaWielkoscLiter2, &QCheckBox::toggled, this,
+            command(&SingleFileCommands::IstotnaWielkoscLiter2Click));
+    connect(page_.TrybWieloliniowy2, &QCheckBox::toggled, this,
+            command(&SingleFileCommands::TrybWieloliniowy2Click));
+    connect(page_.ZamienNa2, &TQeHistoryComboBox::Exit, this, command(&SingleFileCommands::ZamienNa2Exit));
+    connect(help_.ZnajdzTest, &QPushButton::clicked, this, command(&SingleFileCommands::ZnajdzTestClick));
+    connect(help_.NastepnyTest, &QPushButton::clicked, this, command(&SingleFileCommands::NastepnyTestClick));
+
+    IstotnaWielkoscLiter2Click();
+    TrybWieloliniowy2Click();
+    installDocument(DocumentOf(u""));
+}
 
 SingleFileCommands::~SingleFileCommands() = default;
 
-bool SingleFileCommands::showResult(const std::string&, bool, int32_t, int32_t) {
-    return false;
+// ---- The editor ----------------------------------------------------------------------
+
+void SingleFileCommands::installDocument(std::unique_ptr<QTextDocument> doc) {
+    QPlainTextEdit* editor = page_.Edytor;
+    QTextDocument* old = editor->document();
+    // The editor deletes a document of its own making itself; ours are children of the
+    // editor and go here.
+    const bool ours = old->parent() == editor;
+    QTextDocument* d = doc.release();
+    d->setParent(editor);
+    d->setDocumentLayout(new QPlainTextDocumentLayout(d));
+    d->setDefaultFont(old->defaultFont());
+    d->setDefaultTextOption(old->defaultTextOption());
+    d->setDocumentMargin(old->documentMargin());
+    editor->setDocument(d);
+    if (ours)
+        delete old;
+    // Text the user changes is no longer the text that Next steps through: Next waits
+    // for the next Find (a replacing Next would otherwise overwrite the change).
+    connect(d, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!editing_ && (removed > 0 || added > 0))
+            page_.Nastepny->setEnabled(false);
+    });
+}
+
+std::u16string SingleFileCommands::editorText() const {
+    QString text = page_.Edytor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+}
+
+CodePage SingleFileCommands::chosenCodePage() const {
+    if (auto cp = CodePage::byName(w_.Opcje->codePageName().toStdString()))
+        return *cp;
+    return CodePage::fromLocale();
+}
+
+CodePage SingleFileCommands::editorCodePage() const {
+    return fileCodePage_ ? *fileCodePage_ : chosenCodePage();
+}
+
+std::string SingleFileCommands::inCodePage(const QString& text, const CodePage& codePage) const {
+    std::string bytes, missing;
+    if (!codePage.fromUtf8Exact(text.toStdString(), bytes, &missing))
+        throw CodePageRefusal(FormatMessage(w_.messages().JStronaKodowaNieMiesci, {codePage.name(), missing}));
+    return bytes;
+}
+
+void SingleFileCommands::selectInEditor(size_t start, size_t end) {
+    QTextCursor c(page_.Edytor->document());
+    c.setPosition(int(start));
+    c.setPosition(int(end), QTextCursor::KeepAnchor);
+    page_.Edytor->setTextCursor(c);
+    page_.Edytor->ensureCursorVisible();
+}
+
+void SingleFileCommands::setStan(const std::string& text) {
+    page_.Stan->setPath(QString::fromStdString(text));
+}
+
+void SingleFileCommands::setStanTest(const std::string& text) {
+    help_.StanTest->setPath(QString::fromStdString(text));
+}
+
+// ---- Files ---------------------------------------------------------------------------
+
+SingleFileCommands::Loaded SingleFileCommands::load(const std::string& path, size_t start, size_t end) {
+    const CodePage cp = chosenCodePage();
+    return offThread([&] {
+        std::string bytes;
+        if (const int err = ReadWholeFile(path, bytes))
+            throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
+        Loaded l;
+        l.path = path;
+        l.codePage = cp;
+        l.layout = LayoutOf(bytes);
+        std::string search;
+        BuildSearchText(bytes, search);
+        l.range = EditorRangeOf(search, cp, start, end);
+        l.doc = DocumentOf(EditorText(search, cp));
+        return l;
+    });
+}
+
+void SingleFileCommands::show(Loaded& loaded) {
+    installDocument(std::move(loaded.doc));
+    path_ = loaded.path;
+    fileCodePage_ = loaded.codePage;
+    layout_ = loaded.layout;
+    page_.PlikEdytora->setText(FromBytes(path_));
+    page_.Nastepny->setEnabled(false);
+}
+
+bool SingleFileCommands::openFile(const std::string& path) {
+    if (busy_)
+        return false;
+    Loaded loaded = load(path, 0, 0);
+    if (!confirmDiscard())
+        return false;
+    show(loaded);
+    selectInEditor(0, 0);
+    return true;
+}
+
+bool SingleFileCommands::showResult(const std::string& path, bool fileHeader, int32_t pozycja,
+                                    int32_t dlugosc) {
+    if (busy_)
+        return false;
+    const size_t start = pozycja > 0 ? size_t(pozycja) - 1 : 0;
+    const size_t end = start + size_t(std::max<int32_t>(dlugosc, 0));
+    Loaded loaded = load(path, start, end);
+    if (!confirmDiscard())
+        return false;
+    show(loaded);
+    if (fileHeader)
+        selectInEditor(0, 0);
+    else
+        selectInEditor(loaded.range.start, loaded.range.end);
+    return true;
+}
+
+void SingleFileCommands::saveTo(const std::string& path) {
+    const std::u16string text = editorText();
+    const CodePage cp = editorCodePage();
+    const FileLayout layout = layout_;
+    const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    offThread([&] {
+        std::string bytes, missing;
+        if (!FileBytes(text, cp, layout, bytes, &missing))
+            throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
+        WriteFileAtomically(path, bytes);
+        return true;
+    });
 }
 
 bool SingleFileCommands::confirmDiscard() {
-    return true;
+    if (busy_)
+        return false;
+    if (!page_.Edytor->document()->isModified())
+        return true;
+    const SaveChoice choice = w_.dialogs().askSaveChanges(&w_, QStringLiteral("Kwerda"),
+                                                          QString::fromStdString(w_.messages().JZapiszZmiany));
+    if (choice == SaveChoice::Discard)
+        return true;
+    if (choice == SaveChoice::Cancel)
+        return false;
+    try {
+        if (path_.empty()) {
+            if (!page_.DialogZapisywaniaPliku->execute(w_.dialogs(), &w_))
+                return false;
+            saveTo(Bytes(page_.DialogZapisywaniaPliku->fileName()));
+        } else {
+            saveTo(path_);
+        }
+        page_.Edytor->document()->setModified(false);
+        return true;
+    } catch (...) {
+        // Called also where nothing would catch it (closing the window).
+        KwerdaApplication::reportError(KwerdaApplication::currentErrorText());
+        return false;
+    }
+}
+
+void SingleFileCommands::WczytajPlikClick() {
+    if (busy_ || !page_.DialogOtwieraniaPliku->execute(w_.dialogs(), &w_))
+        return;
+    openFile(Bytes(page_.DialogOtwieraniaPliku->fileName()));
+}
+
+void SingleFileCommands::ZapiszPlikClick() {
+    if (busy_ || path_.empty())
+        return;
+    saveTo(path_);
+    page_.Edytor->document()->setModified(false);
+}
+
+void SingleFileCommands::ZapiszPlikJakoClick() {
+    if (busy_ || !page_.DialogZapisywaniaPliku->execute(w_.dialogs(), &w_))
+        return;
+    saveTo(Bytes(page_.DialogZapisywaniaPliku->fileName()));
+    // The open file (if any) still lacks the changes; a text of no file is now kept.
+    if (path_.empty())
+        page_.Edytor->document()->setModified(false);
+}
+
+void SingleFileCommands::ZamknijClick() {
+    if (busy_ || !confirmDiscard())
+        return;
+    installDocument(DocumentOf(u""));
+    path_.clear();
+    fileCodePage_.reset();
+    layout_ = FileLayout{};
+    page_.PlikEdytora->clear();
+    selectInEditor(0, 0);
+    page_.Nastepny->setEnabled(false);
+}
+
+// ---- Find, Next, Replace all ---------------------------------------------------------
+
+void SingleFileCommands::takePattern(const CodePage& codePage) {
+    ExpressionOptions o;
+    o.regular = page_.WyrazenieRegularne2->isChecked();
+    o.caseSensitive = page_.IstotnaWielkoscLiter2->isChecked();
+    o.dotAll = page_.TrybWieloliniowy2->isChecked();
+    o.wholeWords = page_.CaleSlowa2->isChecked();
+    // A line break between two lines of the field is CR LF, as in the searched text.
+    QString expression = page_.Wyrazenie2->toPlainText();
+    expression.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const std::string pattern = PatternFromOptions(inCodePage(expression, codePage), o);
+    RegExPlik.setCodePage(codePage);
+    RegExPlik.setOptions(RegexOptionsFor(o));
+    RegExPlik.setRegEx(pattern);
+}
+
+void SingleFileCommands::showMatch(bool replace) {
+    const CodePage cp = RegExPlik.codePage();
+    const size_t start = RegExPlik.matchStart();
+    const size_t end = RegExPlik.matchEnd();
+    if (!replace) {
+        const EditorRange r = EditorRangeOf(RegExPlik.subject(), cp, start, end);
+        selectInEditor(r.start, r.end);
+        return;
+    }
+    // The editor shows the subject (Next is disabled once the user changes the text),
+    // so the replacement is made in it as a small edit that one undo takes back.
+    const EditorSplice splice = SpliceBefore(RegExPlik.subject(), cp, start, end);
+    const size_t newEnd = start + RegExPlik.Replace().size();
+    const std::u16string part = SpliceText(RegExPlik.subject(), cp, splice, newEnd);
+    {
+        editing_ = true;
+        QTextCursor c(page_.Edytor->document());
+        c.beginEditBlock();
+        c.setPosition(int(splice.from));
+        c.setPosition(int(splice.to), QTextCursor::KeepAnchor);
+        c.insertText(ToQString(part));
+        c.endEditBlock();
+        editing_ = false;
+    }
+    const EditorRange r = SplicedRangeOf(RegExPlik.subject(), cp, splice, newEnd, start, newEnd);
+    selectInEditor(r.start, r.end);
+}
+
+void SingleFileCommands::ZnajdzClick() {
+    try {
+        find();
+    } catch (const CodePageRefusal& e) {
+        setStan(e.what());
+    }
+}
+
+void SingleFileCommands::find() {
+    if (busy_)
+        return;
+    const std::u16string text = editorText();
+    if (text.empty())
+        return;
+    const CodePage cp = editorCodePage();
+    takePattern(cp);
+    try {
+        RegExPlik.Compile();
+    } catch (const RegexError&) {
+        setStan(w_.messages().JStanWyrazenieZawieraBledy);
+        return;
+    }
+    RegExPlik.Study();
+    const bool replace = page_.Zamieniaj2->isChecked();
+    if (replace)
+        RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
+    setStan(w_.messages().JStanRozpoczetoPrzeszukiwaniePliku);
+    const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    const size_t count = offThread([&] {
+        std::string subject, missing;
+        if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+            throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
+        RegExPlik.setSubject(std::move(subject));
+        size_t n = 0;
+        for (bool found = RegExPlik.Match(); found; found = RegExPlik.MatchAgain())
+            ++n;
+        // From the start again, for the first match to show and for Next.
+        if (n > 0)
+            RegExPlik.Match();
+        return n;
+    });
+    if (count > 0)
+        page_.Nastepny->setEnabled(true);
+    setStan(FormatMessage(w_.messages().JStanZnalezionoPasujacych, {Count(count)}));
+    if (count > 0)
+        showMatch(replace);
+    else
+        page_.Edytor->ensureCursorVisible();
+}
+
+void SingleFileCommands::NastepnyClick() {
+    if (busy_)
+        return;
+    const bool replace = page_.Zamieniaj2->isChecked();
+    if (offThread([this] { return RegExPlik.MatchAgain(); }))
+        showMatch(replace);
+}
+
+void SingleFileCommands::WszystkieClick() {
+    try {
+        replaceAll();
+    } catch (const CodePageRefusal& e) {
+        setStan(e.what());
+    }
+}
+
+void SingleFileCommands::replaceAll() {
+    if (busy_)
+        return;
+    const std::u16string text = editorText();
+    if (text.empty())
+        return;
+    const CodePage cp = editorCodePage();
+    takePattern(cp);
+    try {
+        RegExPlik.Compile();
+    } catch (const RegexError&) {
+        setStan(w_.messages().JStanWyrazenieZawieraBledy);
+        return;
+    }
+    RegExPlik.Study();
+    RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
+    setStan(w_.messages().JStanRozpoczetoZamiane);
+    const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    struct Replaced {
+        size_t count = 0;
+        std::unique_ptr<QTextDocument> doc;
+    };
+    Replaced replaced = offThread([&] {
+        std::string subject, missing;
+        if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+            throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
+        RegExPlik.setSubject(std::move(subject));
+        Replaced r;
+        r.count = RegExPlik.ReplaceAll();
+        if (r.count > 0)
+            r.doc = DocumentOf(EditorText(RegExPlik.subject(), cp));
+        return r;
+    });
+    if (replaced.count > 0) {
+        // The view stays where it was; nothing is selected.
+        QScrollBar* bar = page_.Edytor->verticalScrollBar();
+        const int scrolled = bar->value();
+        const int caret = page_.Edytor->textCursor().position();
+        installDocument(std::move(replaced.doc));
+        page_.Edytor->document()->setModified(true);
+        QTextCursor c(page_.Edytor->document());
+        c.setPosition(std::min(caret, page_.Edytor->document()->characterCount() - 1));
+        page_.Edytor->setTextCursor(c);
+        bar->setValue(scrolled);
+    }
+    setStan(FormatMessage(w_.messages().JStanZamieniono, {Count(replaced.count)}));
+}
+
+void SingleFileCommands::IstotnaWielkoscLiter2Click() {
+    unsigned o = RegExPlik.options();
+    if (page_.IstotnaWielkoscLiter2->isChecked())
+        o &= ~unsigned(PerlRegEx::preCaseLess);
+    else
+        o |= PerlRegEx::preCaseLess;
+    RegExPlik.setOptions(o);
+}
+
+void SingleFileCommands::TrybWieloliniowy2Click() {
+    unsigned o = RegExPlik.options();
+    if (page_.TrybWieloliniowy2->isChecked())
+        o |= PerlRegEx::preSingleLine;
+    else
+        o &= ~unsigned(PerlRegEx::preSingleLine);
+    RegExPlik.setOptions(o);
+}
+
+void SingleFileCommands::ZamienNa2Exit() {
+    page_.ZamienNa2->AddCurrentToHistory();
+}
+
+// ---- The test panel ------------------------------------------------------------------
+
+void SingleFileCommands::ZnajdzTestClick() {
+    try {
+        findInSample();
+    } catch (const CodePageRefusal& e) {
+        setStanTest(e.what());
+    }
+}
+
+void SingleFileCommands::findInSample() {
+    const QString sample = help_.TekstTest->text();
+    const QString expression = help_.WyrazenieTest->text();
+    if (sample.isEmpty() || expression.isEmpty())
+        return;
+    const CodePage cp = chosenCodePage();
+    const std::string pattern = inCodePage(expression, cp);
+    std::string subject, missing;
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(sample.utf16()), size_t(sample.size()));
+    if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+        throw CodePageRefusal(FormatMessage(w_.messages().JStronaKodowaNieMiesci, {cp.name(), missing}));
+    RegExTest.setCodePage(cp);
+    RegExTest.setRegEx(pattern);
+    RegExTest.setSubject(std::move(subject));
+    try {
+        RegExTest.Compile();
+    } catch (const RegexError&) {
+        setStanTest(w_.messages().JStanWyrazenieZawieraBledy);
+        return;
+    }
+    RegExTest.Study();
+    size_t count = 0;
+    for (bool found = RegExTest.Match(); found; found = RegExTest.MatchAgain())
+        ++count;
+    if (count > 0)
+        help_.NastepnyTest->setEnabled(true);
+    setStanTest(FormatMessage(w_.messages().JStanZnalezionoPasujacych, {Count(count)}));
+    if (RegExTest.Match())
+        selectInSample();
+}
+
+void SingleFileCommands::selectInSample() {
+    const EditorRange r =
+        EditorRangeOf(RegExTest.subject(), RegExTest.codePage(), RegExTest.matchStart(), RegExTest.matchEnd());
+    help_.TekstTest->setSelection(int(r.start), int(r.end - r.start));
+}
+
+void SingleFileCommands::NastepnyTestClick() {
+    if (RegExTest.MatchAgain())
+        selectInSample();
 }
 
 } // namespace kwerda

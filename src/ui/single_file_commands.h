@@ -2,12 +2,28 @@
 // The commands of the single-file page ("Przeszukaj plik") and of the expression test
 // panel on the help page: opening, saving and closing a file, Find, Next and Replace
 // all in the editor, Find and Next on the sample line.
+//
+// The editor shows the file's search text (every line break CR LF, cut at the first
+// NUL, in the code page chosen when the file was read) through the editor text model
+// of search/editor_offsets.h, so that engine offsets select exactly their text. Long
+// work (reading and showing a file, counting, replacing, writing) runs on a thread of
+// its own while the window keeps painting; input waits until it is done.
+#include "platform/codepage.h"
+#include "search/editor_offsets.h"
+#include "search/perl_regex.h"
+
 #include <QObject>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+class QTextDocument;
 
 namespace kwerda {
 
+class HelpPage;
+class SingleFilePage;
 class TGlowna;
 
 class SingleFileCommands : public QObject {
@@ -26,9 +42,86 @@ public:
     // editor and `PlikEdytora` are then as they were. The caller shows the page.
     bool showResult(const std::string& path, bool fileHeader, int32_t pozycja, int32_t dlugosc);
 
+    // Opens `path` on the page as Open does, after the question about unsaved changes
+    // (the program's command line). Returns false when the user kept them; throws as
+    // showResult does. The caller shows the page.
+    bool openFile(const std::string& path);
+
     // Before the editor's text is dropped (closing the window): true when it may go,
-    // asking the user first when it was changed (Save / Discard / Cancel).
+    // asking the user first when it was changed (Save / Discard / Cancel). A save that
+    // fails is reported in the error box and keeps the text (false). False also while a
+    // command of the page is still working.
     bool confirmDiscard();
+
+    // The page's handlers, connected to its controls.
+    void WczytajPlikClick();
+    void ZapiszPlikClick();
+    void ZapiszPlikJakoClick();
+    void ZamknijClick();
+    void ZnajdzClick();
+    void NastepnyClick();
+    void WszystkieClick();
+    void IstotnaWielkoscLiter2Click();
+    void TrybWieloliniowy2Click();
+    void ZamienNa2Exit();
+    // The test panel's handlers.
+    void ZnajdzTestClick();
+    void NastepnyTestClick();
+
+private:
+    struct Loaded;
+
+    // Reads the file and builds its document on a worker thread; throws with the
+    // system's reason. The range of [start, end) of the search text is computed too.
+    Loaded load(const std::string& path, size_t start, size_t end);
+    // Puts a loaded file into the editor: document, PlikEdytora, code page and layout.
+    void show(Loaded& loaded);
+    // Replaces the editor's document by doc (built on a worker thread).
+    void installDocument(std::unique_ptr<QTextDocument> doc);
+    // The editor's text with '\n' as the line break.
+    std::u16string editorText() const;
+    // The code page of the editor's text: that of the open file, or the chosen one.
+    CodePage editorCodePage() const;
+    CodePage chosenCodePage() const;
+    // Typed text in the code page; throws with JStronaKodowaNieMiesci when it lacks a
+    // character.
+    std::string inCodePage(const QString& text, const CodePage& codePage) const;
+    // The pattern and options of the page's boxes into RegExPlik.
+    void takePattern(const CodePage& codePage);
+    // Writes the editor's text to path in the file's layout; throws on failure.
+    void saveTo(const std::string& path);
+    // Selects [start, end) of the editor and scrolls it into view.
+    void selectInEditor(size_t start, size_t end);
+    // Selects RegExPlik's current match, or replaces it first in replace mode.
+    void showMatch(bool replace);
+    // Find, Replace all and the test panel's Find; a text the code page cannot hold
+    // leaves them by an exception that the handlers show in the status line.
+    void find();
+    void replaceAll();
+    void findInSample();
+    // Selects RegExTest's current match in the sample.
+    void selectInSample();
+    void setStan(const std::string& text);
+    void setStanTest(const std::string& text);
+    // Runs work on a worker thread; the window paints meanwhile, input waits.
+    template <class Work> auto offThread(Work work) -> decltype(work());
+
+    TGlowna& w_;
+    SingleFilePage& page_;
+    HelpPage& help_;
+
+    PerlRegEx RegExPlik;
+    PerlRegEx RegExTest;
+
+    // The open file: its path (bytes), code page and layout. No path: no file.
+    std::string path_;
+    std::optional<CodePage> fileCodePage_;
+    FileLayout layout_;
+
+    // A command of the page is working on a worker thread.
+    bool busy_ = false;
+    // The page itself is changing the editor's text (not the user).
+    bool editing_ = false;
 };
 
 } // namespace kwerda

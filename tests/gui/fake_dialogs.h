@@ -13,10 +13,13 @@ public:
     std::deque<std::optional<FileDialogAnswer>> fileAnswers;
     std::deque<std::optional<QColor>> colourAnswers;
     std::deque<QString> folderAnswers;
+    // Answers to "Save the changes?"; Cancel when none is left.
+    std::deque<SaveChoice> saveAnswers;
 
     QList<FileDialogRequest> fileRequests;
     QList<QColor> colourRequests;
     QStringList messages;
+    QStringList saveQuestions;
 
     std::optional<FileDialogAnswer> getOpenFileName(QWidget*, const FileDialogRequest& r) override {
         FileDialogRequest copy = r;
@@ -48,6 +51,15 @@ public:
     }
     void error(QWidget*, const QString& title, const QString& text) override {
         messages << title + QStringLiteral(": ") + text;
+    }
+
+    SaveChoice askSaveChanges(QWidget*, const QString& title, const QString& text) override {
+        saveQuestions << title + QStringLiteral(": ") + text;
+        if (saveAnswers.empty())
+            return SaveChoice::Cancel;
+        const SaveChoice a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
     }
 
 private:

@@ -1,0 +1,766 @@
+// The single-file page, the expression test panel and the opening of results on the
+// real window: Find, Next and Replace all as a user clicks them, files opened, saved
+// and closed through the page's buttons, the question about unsaved changes, results
+// of the search page opened by a double-click.
+#include "app/application.h"
+#include "app/main_window.h"
+#include "controls/qe_history_combo_box.h"
+#include "controls/qe_no_focus_list_box.h"
+#include "controls/qe_path_progress_bar.h"
+#include "ui/help_page.h"
+#include "ui/options_page.h"
+#include "ui/search_commands.h"
+#include "ui/search_page.h"
+#include "ui/single_file_commands.h"
+#include "ui/single_file_page.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+
+using namespace kwerda;
+using kwerda::test::readFile;
+using kwerda::test::WindowFixture;
+
+namespace {
+
+// The error box, as the test sees it.
+struct ReportedErrors {
+    QStringList texts;
+    ReportedErrors() {
+        KwerdaApplication::setErrorReporter([this](const QString& t) { texts << t; });
+    }
+    ~ReportedErrors() { KwerdaApplication::setErrorReporter({}); }
+};
+
+QString Found(int n) {
+    return QStringLiteral("Znaleziono %1 pasujących ciągów znaków").arg(n);
+}
+
+QString Replaced(int n) {
+    return QStringLiteral("Zamieniono %1 pasujących ciągów znaków").arg(n);
+}
+
+const QString kBadExpression = QStringLiteral("Podane wyrażenie regularne zawiera błędy");
+
+struct Page {
+    WindowFixture f;
+    QTemporaryDir tree;
+    ReportedErrors errors;
+    TGlowna* w = nullptr;
+    SingleFilePage* p = nullptr;
+
+    explicit Page(const QString& codePage = QStringLiteral("utf-8")) {
+        f.make();
+        w = f.window.get();
+        w->FormCreate();
+        p = w->PrzeszukajPlik;
+        w->Opcje->setCodePageName(codePage);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(w->ZPrzeszukajPlik, Qt::LeftButton);
+    }
+    QString file(const QString& name) const { return QDir(tree.path()).filePath(name); }
+    QString put(const QString& name, const QByteArray& bytes) const {
+        const QString path = file(name);
+        if (!kwerda::test::writeFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    // Open through the page's button and its dialog.
+    void open(const QString& path) {
+        f.dialogs.fileAnswers.push_back(FileDialogAnswer{path, 0});
+        QTest::mouseClick(p->WczytajPlik, Qt::LeftButton);
+    }
+    void saveAs(const QString& path) {
+        f.dialogs.fileAnswers.push_back(FileDialogAnswer{path, 0});
+        QTest::mouseClick(p->ZapiszPlikJako, Qt::LeftButton);
+    }
+    void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void setChecked(QAbstractButton* b, bool on) {
+        if (b->isChecked() != on)
+            QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(b->isChecked(), on);
+    }
+    // Types into a field as a user does: the old text selected and typed over
+    // (replace = false: typed at the caret).
+    static void type(QWidget* field, const QString& text, bool replace = true) {
+        field->setFocus();
+        if (replace) {
+            if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+                memo->selectAll();
+            else if (auto* box = qobject_cast<QComboBox*>(field))
+                box->lineEdit()->selectAll();
+            else if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(field, Qt::Key_Delete);
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == QLatin1Char('\n')) {
+                QTest::keyClick(field, Qt::Key_Return);
+            } else if (c.unicode() < 0x80) {
+                QTest::keyClicks(field, QString(c));
+            } else {
+                // A key of a national keyboard: no key code, only its character (a
+                // surrogate pair comes as one key).
+                const QString key = c.isHighSurrogate() ? text.mid(i++, 2) : QString(c);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+                QApplication::sendEvent(field, &press);
+            }
+        }
+    }
+    QString text() const {
+        QString s = p->Edytor->document()->toRawText();
+        s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return s;
+    }
+    QString selected() const {
+        QString s = p->Edytor->textCursor().selectedText();
+        s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return s;
+    }
+    int selectionStart() const { return p->Edytor->textCursor().selectionStart(); }
+    QString stan() const { return p->Stan->Path(); }
+};
+
+// A double-click on a row as the window system delivers it: press, release, press
+// with the double-click after it, release.
+void DoubleClickRow(QAbstractItemView* list, int row) {
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    QWidget* viewport = list->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dbl);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestSingleFile : public QObject {
+    Q_OBJECT
+private slots:
+    void findNextReplace_data();
+    void findNextReplace();
+    void typedTextIsSearchedToo();
+    void textTheCodePageCannotHoldIsRefused();
+    void typingInTheEditorEndsNext();
+    void replacementHistoryOnLeavingTheBox();
+
+    void saveGivesTheFileBackByteForByte_data();
+    void saveGivesTheFileBackByteForByte();
+    void replacedTextIsSavedInTheFilesOwnForm();
+    void saveAsThenSaveWritesTheOpenedFile();
+    void saveRefusesACharacterTheCodePageLacks();
+    void unwritableFileReportsAndKeepsTheEditor();
+    void unreadableFileReportsAndKeepsTheEditor();
+    void closeEmptiesThePage();
+
+    void unsavedChanges_data();
+    void unsavedChanges();
+    void closingTheWindowAsksFirst();
+
+    void resultOpensWhereItWasFound_data();
+    void resultOpensWhereItWasFound();
+    void resultOfAGoneFileChangesNothing();
+    void resultAfterAReplacingRun();
+
+    void testPanel_data();
+    void testPanel();
+    void testPanelNextFollowsTheSampleAsItWas();
+};
+
+// ------------------------------------------------------------------ Find, Next, Replace all
+
+// Steps: "find", "next", "all", "case" (a click on "Istotna wielkość liter"). Each
+// expected entry after a step: "status|selection start|selected text", where an empty
+// status means "as it was".
+void TestSingleFile::findNextReplace_data() {
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("options");  // r: replace mode, p: plain text, w: whole words,
+                                           // i: any case, s: dot matches line breaks
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("finalText");
+
+    const QString u8 = QStringLiteral("utf-8"), cp1250 = QStringLiteral("windows-1250");
+    const QString f1 = Found(1);
+    QTest::newRow("match at the very end") << u8 << QByteArray("abc") << "c" << "" << ""
+                                           << QStringList{"find"} << QStringList{f1 + "|2|c"} << "abc\n";
+    QTest::newRow("third line") << u8 << QByteArray("one\r\ntwo\r\nthree x\r\n") << "x" << "" << ""
+                                << QStringList{"find"} << QStringList{f1 + "|14|x"} << "one\ntwo\nthree x\n";
+    QTest::newRow("three-line selection") << u8 << QByteArray("a\nbb\ncc x\ndd\n") << "b+\\r\\ncc\\ x\\r\\nd" << ""
+                                          << "" << QStringList{"find"} << QStringList{f1 + "|2|bb\ncc x\nd"}
+                                          << "a\nbb\ncc x\ndd\n";
+    QTest::newRow("replace mode, three matches")
+        << u8 << QByteArray("a1 a2 a3\n") << "a" << "bb" << "r" << QStringList{"find", "next", "next", "next"}
+        << QStringList{Found(3) + "|0|bb", "|4|bb", "|8|bb", "|8|bb"} << "bb1 bb2 bb3\n";
+    QTest::newRow("group in the replacement") << u8 << QByteArray("key: value\nname: x\n") << "(\\w+):" << "[\\1]"
+                                              << "r" << QStringList{"find", "next"}
+                                              << QStringList{Found(2) + "|0|[key]", "|12|[name]"}
+                                              << "[key] value\n[name] x\n";
+    QTest::newRow("replace all inserts text not searched again")
+        << u8 << QByteArray("aaa") << "a" << "aa" << "" << QStringList{"all", "next"}
+        << QStringList{Replaced(3) + "|0|", "|0|"} << "aaaaaa\n";
+    QTest::newRow("replace all without a match") << u8 << QByteArray("xyz\n") << "q" << "r" << ""
+                                                 << QStringList{"all"} << QStringList{Replaced(0) + "|0|"} << "xyz\n";
+    QTest::newRow("plain text is literal") << u8 << QByteArray("x 1+1=(2) y") << "1+1=(2)" << "" << "p"
+                                           << QStringList{"find"} << QStringList{f1 + "|2|1+1=(2)"} << "x 1+1=(2) y\n";
+    QTest::newRow("regular: blanks are ignored") << u8 << QByteArray("a b ab") << "a b" << "" << ""
+                                                 << QStringList{"find"} << QStringList{f1 + "|4|ab"} << "a b ab\n";
+    QTest::newRow("plain: blanks count") << u8 << QByteArray("ab a b") << "a b" << "" << "p" << QStringList{"find"}
+                                         << QStringList{f1 + "|3|a b"} << "ab a b\n";
+    QTest::newRow("whole words: inside a word") << u8 << QByteArray("concatenate") << "cat" << "" << "pw"
+                                                << QStringList{"find"} << QStringList{Found(0) + "|0|"}
+                                                << "concatenate\n";
+    QTest::newRow("whole words: a word") << u8 << QByteArray("the cat sat") << "cat" << "" << "pw"
+                                         << QStringList{"find"} << QStringList{f1 + "|4|cat"} << "the cat sat\n";
+    QTest::newRow("case box between Find and Next")
+        << u8 << QByteArray("Ab ab AB") << "ab" << "" << "" << QStringList{"find", "case", "next"}
+        << QStringList{f1 + "|3|ab", "|3|ab", "|6|AB"} << "Ab ab AB\n";
+    QTest::newRow("bad expression keeps the selection") << u8 << QByteArray("abc") << "(" << "" << ""
+                                                        << QStringList{"find"} << QStringList{kBadExpression + "|0|"}
+                                                        << "abc\n";
+    QTest::newRow("dot across a line break") << u8 << QByteArray("xa\nb") << "a.+b" << "" << "s"
+                                             << QStringList{"find"} << QStringList{f1 + "|1|a\nb"} << "xa\nb\n";
+    QTest::newRow("replacing just the LF of a line break")
+        << u8 << QByteArray("a\nb\n") << "\\n" << "#" << "r" << QStringList{"find", "next"}
+        << QStringList{Found(2) + "|2|#", "|5|#"} << "a\n#b\n#";
+    // Polish letters: one byte each in windows-1250, two in UTF-8; the same positions.
+    QTest::newRow("Polish letters, windows-1250")
+        << cp1250 << QByteArray("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1") << "GĘŚLĄ" << "" << "i"
+        << QStringList{"find"} << QStringList{f1 + "|7|gęślą"} << "Zażółć gęślą jaźń\n";
+    QTest::newRow("Polish letters, UTF-8") << u8 << QByteArray("Zażółć gęślą jaźń") << "GĘŚLĄ" << "" << "i"
+                                           << QStringList{"find"} << QStringList{f1 + "|7|gęślą"}
+                                           << "Zażółć gęślą jaźń\n";
+    QTest::newRow("Polish replacement, windows-1250")
+        << cp1250 << QByteArray("m\xb9ka m\xb9ka\r\n") << "ą" << "ę" << "r" << QStringList{"find", "next"}
+        << QStringList{Found(2) + "|1|ę", "|6|ę"} << "męka męka\n";
+    QTest::newRow("four-byte character before the hit")
+        << u8 << QByteArray("\xf0\x9f\x98\x80 x\n\xf0\x9f\x98\x80 x") << "x" << "y" << "r"
+        << QStringList{"find", "next"} << QStringList{Found(2) + "|3|y", "|8|y"} << "😀 y\n😀 y\n";
+}
+
+void TestSingleFile::findNextReplace() {
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expression);
+    QFETCH(QString, replacement);
+    QFETCH(QString, options);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, finalText);
+
+    Page t(codePage);
+    t.open(t.put("a.txt", file));
+    QVERIFY(t.errors.texts.isEmpty());
+    t.type(t.p->Wyrazenie2, expression);
+    t.type(t.p->ZamienNa2, replacement);
+    t.setChecked(t.p->Zamieniaj2, options.contains('r'));
+    t.setChecked(t.p->WyrazenieRegularne2, !options.contains('p'));
+    t.setChecked(t.p->IstotnaWielkoscLiter2, !options.contains('i'));
+    if (options.contains('p'))
+        t.setChecked(t.p->CaleSlowa2, options.contains('w'));
+    else
+        t.setChecked(t.p->TrybWieloliniowy2, options.contains('s'));
+
+    QString status = t.stan();
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString& step = steps[i];
+        if (step == "find")
+            t.click(t.p->Znajdz);
+        else if (step == "next")
+            t.click(t.p->Nastepny);
+        else if (step == "all")
+            t.click(t.p->Wszystkie);
+        else if (step == "case")
+            t.click(t.p->IstotnaWielkoscLiter2);
+        const QStringList e = expected[i].split('|');
+        if (!e[0].isEmpty())
+            status = e[0];
+        QCOMPARE(t.stan(), status);
+        QCOMPARE(t.selectionStart(), e[1].toInt());
+        QCOMPARE(t.selected(), e[2]);
+    }
+    QCOMPARE(t.text(), finalText);
+    QVERIFY2(t.errors.texts.isEmpty(), qPrintable(t.errors.texts.join('\n')));
+}
+
+void TestSingleFile::typedTextIsSearchedToo() {
+    Page t;
+    t.type(t.p->Edytor, QStringLiteral("first line\nżółw 😀 here\n"));
+    t.type(t.p->Wyrazenie2, QStringLiteral("here"));
+    t.click(t.p->Znajdz);
+    QCOMPARE(t.stan(), Found(1));
+    QCOMPARE(t.selected(), QStringLiteral("here"));
+    QCOMPARE(t.selectionStart(), 19);
+    QVERIFY(t.p->Nastepny->isEnabled());
+    // An empty editor: nothing happens, not even the status.
+    t.f.dialogs.saveAnswers.push_back(SaveChoice::Discard);
+    t.click(t.p->Zamknij);
+    t.click(t.p->Znajdz);
+    QCOMPARE(t.stan(), Found(1));
+    QVERIFY(!t.p->Nastepny->isEnabled());
+}
+
+void TestSingleFile::textTheCodePageCannotHoldIsRefused() {
+    Page t(QStringLiteral("windows-1250"));
+    t.open(t.put("a.txt", "Czekaj?\n"));
+    t.type(t.p->Wyrazenie2, QStringLiteral("Czekaj中"));
+    t.click(t.p->Znajdz);
+    // Never searched for with "?" in the place of the character.
+    QVERIFY2(t.stan().contains(QStringLiteral("中")), qPrintable(t.stan()));
+    QVERIFY(!t.p->Nastepny->isEnabled());
+    t.type(t.p->Wyrazenie2, QStringLiteral("\\?"));
+    t.type(t.p->ZamienNa2, QStringLiteral("中"));
+    t.click(t.p->Wszystkie);
+    QVERIFY2(t.stan().contains(QStringLiteral("中")), qPrintable(t.stan()));
+    QCOMPARE(t.text(), QStringLiteral("Czekaj?\n"));
+    QVERIFY(t.errors.texts.isEmpty());
+}
+
+void TestSingleFile::typingInTheEditorEndsNext() {
+    Page t;
+    t.open(t.put("a.txt", "x1 x2 x3\n"));
+    t.type(t.p->Wyrazenie2, QStringLiteral("x"));
+    t.type(t.p->ZamienNa2, QStringLiteral("y"));
+    t.setChecked(t.p->Zamieniaj2, true);
+    t.click(t.p->Znajdz);
+    QVERIFY(t.p->Nastepny->isEnabled());
+    // Typed text would be overwritten by the next replacement: Next waits for Find.
+    QTextCursor c = t.p->Edytor->textCursor();
+    c.movePosition(QTextCursor::End);
+    t.p->Edytor->setTextCursor(c);
+    t.type(t.p->Edytor, QStringLiteral("typed"), false);
+    QVERIFY(!t.p->Nastepny->isEnabled());
+    t.click(t.p->Znajdz);
+    QCOMPARE(t.stan(), Found(2));
+    QCOMPARE(t.text(), QStringLiteral("y1 y2 x3\ntyped"));
+    // One undo takes a replacement back, and Next then waits for Find again.
+    QVERIFY(t.p->Nastepny->isEnabled());
+    t.p->Edytor->setFocus();
+    QTest::keyClick(t.p->Edytor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.text(), QStringLiteral("y1 x2 x3\ntyped"));
+    QVERIFY(!t.p->Nastepny->isEnabled());
+}
+
+void TestSingleFile::replacementHistoryOnLeavingTheBox() {
+    Page t;
+    t.type(t.p->ZamienNa2, QStringLiteral("nowy"));
+    QCOMPARE(t.p->ZamienNa2->count(), 0);
+    t.p->Wyrazenie2->setFocus();
+    QTRY_COMPARE(t.p->ZamienNa2->count(), 1);
+    QCOMPARE(t.p->ZamienNa2->itemText(0), QStringLiteral("nowy"));
+}
+
+// ---------------------------------------------------------------------- files
+
+void TestSingleFile::saveGivesTheFileBackByteForByte_data() {
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("LF") << "utf-8" << QByteArray("one\ntwo\n");
+    QTest::newRow("CR LF, no final break") << "utf-8" << QByteArray("one\r\ntwo");
+    QTest::newRow("CR") << "utf-8" << QByteArray("one\rtwo\r");
+    QTest::newRow("byte-order mark") << "utf-8" << QByteArray("\xef\xbb\xbfone\n");
+    QTest::newRow("invalid UTF-8 and separators")
+        << "utf-8" << QByteArray("\xff\xc4x\xe2\x80\xa9\xe2\x80\xa8\xef\xb7\x90\xef\x9e\x80\xc2\xa0\t\f\n");
+    QTest::newRow("cut at a NUL") << "utf-8" << QByteArray("text\nmore\0\x01\x02 tail\n", 18);
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r')  // LF is the file's line break
+            all += char(b);
+    QTest::newRow("every byte, windows-1250") << "windows-1250" << all;
+    QTest::newRow("every byte, UTF-8") << "utf-8" << all;
+}
+
+void TestSingleFile::saveGivesTheFileBackByteForByte() {
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, bytes);
+    Page t(codePage);
+    const QString path = t.put("a.txt", bytes);
+    t.open(path);
+    QCOMPARE(t.p->PlikEdytora->text(), path);
+    QVERIFY(!t.p->Edytor->document()->isModified());
+    QVERIFY(QFile::remove(path));
+    t.click(t.p->ZapiszPlik);
+    QVERIFY2(t.errors.texts.isEmpty(), qPrintable(t.errors.texts.join('\n')));
+    QCOMPARE(readFile(path), bytes);
+    // Saving a copy leaves the original's permissions to the new file too.
+    QVERIFY(kwerda::test::writeFile(path, "old"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    t.click(t.p->ZapiszPlik);
+    QCOMPARE(readFile(path), bytes);
+    const QFileDevice::Permissions kept = QFile::permissions(path);
+    QVERIFY(kept & QFileDevice::WriteOwner);
+    QVERIFY(!(kept & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+}
+
+void TestSingleFile::replacedTextIsSavedInTheFilesOwnForm() {
+    Page t(QStringLiteral("windows-1250"));
+    const QString path = t.put("a.txt", "pierwsza \xb3\xb9ka\r\ndruga\r\ntrzecia \xb3\xb9ka");
+    t.open(path);
+    t.type(t.p->Wyrazenie2, QStringLiteral("łąka"));
+    t.type(t.p->ZamienNa2, QStringLiteral("Łąki"));
+    t.click(t.p->Wszystkie);
+    QCOMPARE(t.stan(), Replaced(2));
+    QVERIFY(t.p->Edytor->document()->isModified());
+    t.click(t.p->ZapiszPlik);
+    QCOMPARE(readFile(path), QByteArray("pierwsza \xa3\xb9ki\r\ndruga\r\ntrzecia \xa3\xb9ki"));
+    QVERIFY(!t.p->Edytor->document()->isModified());
+}
+
+void TestSingleFile::saveAsThenSaveWritesTheOpenedFile() {
+    Page t;
+    const QString opened = t.put("a.txt", "alpha\n");
+    const QString copy = t.file("copy.txt");
+    t.open(opened);
+    t.type(t.p->Wyrazenie2, QStringLiteral("alpha"));
+    t.type(t.p->ZamienNa2, QStringLiteral("beta"));
+    t.click(t.p->Wszystkie);
+    t.saveAs(copy);
+    QCOMPARE(readFile(copy), QByteArray("beta\n"));
+    QCOMPARE(t.p->PlikEdytora->text(), opened);
+    QCOMPARE(readFile(opened), QByteArray("alpha\n"));
+    QCOMPARE(t.f.dialogs.fileRequests.last().mode, FileDialogRequest::Save);
+    QVERIFY(t.f.dialogs.fileRequests.last().overwritePrompt);
+    QCOMPARE(t.f.dialogs.fileRequests.last().filters, QStringList{"Wszystkie pliki (*)"});
+    t.type(t.p->Wyrazenie2, QStringLiteral("beta"));
+    t.type(t.p->ZamienNa2, QStringLiteral("gamma"));
+    t.click(t.p->Wszystkie);
+    t.click(t.p->ZapiszPlik);
+    QCOMPARE(readFile(opened), QByteArray("gamma\n"));
+    QCOMPARE(readFile(copy), QByteArray("beta\n"));
+    // A cancelled dialog writes nothing.
+    t.click(t.p->ZapiszPlikJako);
+    QCOMPARE(readFile(copy), QByteArray("beta\n"));
+    QVERIFY(t.errors.texts.isEmpty());
+}
+
+void TestSingleFile::saveRefusesACharacterTheCodePageLacks() {
+    Page t(QStringLiteral("windows-1250"));
+    const QString path = t.put("a.txt", "abc\n");
+    t.open(path);
+    t.type(t.p->Edytor, QStringLiteral("ж"), false);
+    t.click(t.p->ZapiszPlik);
+    QCOMPARE(t.errors.texts.size(), 1);
+    QVERIFY2(t.errors.texts[0].contains(QStringLiteral("ж")), qPrintable(t.errors.texts[0]));
+    QVERIFY(t.errors.texts[0].contains(QStringLiteral("windows-1250")));
+    QCOMPARE(readFile(path), QByteArray("abc\n"));
+    QCOMPARE(t.text(), QStringLiteral("жabc\n"));
+    QVERIFY(t.p->Edytor->document()->isModified());
+}
+
+void TestSingleFile::unwritableFileReportsAndKeepsTheEditor() {
+    Page t;
+    QDir(t.tree.path()).mkdir("gone");
+    const QString path = t.put("gone/a.txt", "abc\n");
+    t.open(path);
+    t.type(t.p->Edytor, QStringLiteral("x"), false);
+    // The file and its folder are gone: neither the file nor a temporary beside it
+    // can be written.
+    QVERIFY(QDir(t.file("gone")).removeRecursively());
+    t.click(t.p->ZapiszPlik);
+    QCOMPARE(t.errors.texts.size(), 1);
+    QVERIFY2(t.errors.texts[0].contains(QStringLiteral("No such file or directory")), qPrintable(t.errors.texts[0]));
+    QCOMPARE(t.text(), QStringLiteral("xabc\n"));
+    QCOMPARE(t.p->PlikEdytora->text(), path);
+    QVERIFY(t.p->Edytor->document()->isModified());
+    t.saveAs(t.file("no-such-folder/b.txt"));
+    QCOMPARE(t.errors.texts.size(), 2);
+    QCOMPARE(t.text(), QStringLiteral("xabc\n"));
+}
+
+void TestSingleFile::unreadableFileReportsAndKeepsTheEditor() {
+    Page t;
+    const QString path = t.put("a.txt", "first\n");
+    t.open(path);
+    t.open(t.file("missing.txt"));
+    QCOMPARE(t.errors.texts.size(), 1);
+    QVERIFY2(t.errors.texts[0].contains(QStringLiteral("No such file or directory")), qPrintable(t.errors.texts[0]));
+    QCOMPARE(t.text(), QStringLiteral("first\n"));
+    QCOMPARE(t.p->PlikEdytora->text(), path);
+    t.open(t.tree.path());
+    QCOMPARE(t.errors.texts.size(), 2);
+    QCOMPARE(t.text(), QStringLiteral("first\n"));
+}
+
+void TestSingleFile::closeEmptiesThePage() {
+    Page t;
+    t.open(t.put("a.txt", "x x\n"));
+    t.type(t.p->Wyrazenie2, QStringLiteral("x"));
+    t.click(t.p->Znajdz);
+    QVERIFY(t.p->Nastepny->isEnabled());
+    t.click(t.p->Zamknij);
+    QCOMPARE(t.text(), QString());
+    QCOMPARE(t.p->PlikEdytora->text(), QString());
+    QVERIFY(!t.p->Nastepny->isEnabled());
+    QVERIFY(t.f.dialogs.saveQuestions.isEmpty());
+    // Open also disables Next.
+    t.open(t.file("a.txt"));
+    t.click(t.p->Znajdz);
+    QVERIFY(t.p->Nastepny->isEnabled());
+    t.open(t.file("a.txt"));
+    QVERIFY(!t.p->Nastepny->isEnabled());
+}
+
+// ---------------------------------------------------------------------- unsaved changes
+
+void TestSingleFile::unsavedChanges_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    for (const char* action : {"open", "close", "result"}) {
+        QTest::addRow("%s, save", action) << action << int(SaveChoice::Save);
+        QTest::addRow("%s, discard", action) << action << int(SaveChoice::Discard);
+        QTest::addRow("%s, cancel", action) << action << int(SaveChoice::Cancel);
+    }
+}
+
+void TestSingleFile::unsavedChanges() {
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    Page t;
+    const QString first = t.put("first.txt", "one\n");
+    const QString second = t.put("second.txt", "two\n");
+    t.open(first);
+    t.type(t.p->Edytor, QStringLiteral("typed "), false);
+    t.f.dialogs.saveAnswers.push_back(SaveChoice(answer));
+    if (action == "open") {
+        t.open(second);
+    } else if (action == "close") {
+        t.click(t.p->Zamknij);
+    } else {
+        // A result of the search page, opened by a double-click.
+        SearchPage* s = t.w->SzukajWPlikach;
+        QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+        Page::type(s->Katalog, t.tree.path() + '/');
+        Page::type(s->Maska, QStringLiteral("second.txt"));
+        Page::type(s->Wyrazenie1, QStringLiteral("two"));
+        QSignalSpy ended(&t.w->searchCommands(), &SearchCommands::runEnded);
+        QTest::mouseClick(s->Start, Qt::LeftButton);
+        if (t.w->searchCommands().running())
+            QVERIFY(ended.wait(20000));
+        QCOMPARE(s->WynikiWyszukiwania->model()->rowCount(), 2);
+        DoubleClickRow(s->WynikiWyszukiwania, 1);
+    }
+    QCOMPARE(t.f.dialogs.saveQuestions.size(), 1);
+    QVERIFY(t.f.dialogs.saveQuestions[0].contains(QStringLiteral("Zapisać zmiany?")));
+    const bool goesOn = SaveChoice(answer) != SaveChoice::Cancel;
+    QCOMPARE(readFile(first), QByteArray(SaveChoice(answer) == SaveChoice::Save ? "typed one\n" : "one\n"));
+    if (!goesOn) {
+        QCOMPARE(t.text(), QStringLiteral("typed one\n"));
+        QCOMPARE(t.p->PlikEdytora->text(), first);
+        QVERIFY(t.p->Edytor->document()->isModified());
+        return;
+    }
+    QVERIFY(!t.p->Edytor->document()->isModified());
+    if (action == "close") {
+        QCOMPARE(t.text(), QString());
+    } else {
+        QCOMPARE(t.text(), QStringLiteral("two\n"));
+        QCOMPARE(t.p->PlikEdytora->text(), second);
+    }
+    if (action == "result") {
+        QCOMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+        QCOMPARE(t.selected(), QStringLiteral("two"));
+    }
+    QVERIFY(t.errors.texts.isEmpty());
+}
+
+void TestSingleFile::closingTheWindowAsksFirst() {
+    Page t;
+    t.type(t.p->Edytor, QStringLiteral("new text"));
+    // Cancel keeps the window and the text.
+    t.f.dialogs.saveAnswers.push_back(SaveChoice::Cancel);
+    QVERIFY(!t.w->close());
+    QVERIFY(t.w->isVisible());
+    // Save: text of no file goes through Save as.
+    const QString path = t.file("kept.txt");
+    t.f.dialogs.saveAnswers.push_back(SaveChoice::Save);
+    t.f.dialogs.fileAnswers.push_back(FileDialogAnswer{path, 0});
+    QVERIFY(t.w->close());
+    QCOMPARE(readFile(path), QByteArray("new text"));
+    QCOMPARE(t.f.dialogs.saveQuestions.size(), 2);
+}
+
+// ---------------------------------------------------------------------- results
+
+namespace {
+
+// Searches the folder from the search page and double-clicks the given row.
+void SearchAndOpen(Page& t, const QString& expression, int row, const QString& replacement = QString()) {
+    SearchPage* s = t.w->SzukajWPlikach;
+    QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+    Page::type(s->Katalog, t.tree.path() + '/');
+    Page::type(s->Wyrazenie1, expression);
+    if (!replacement.isNull()) {
+        t.setChecked(s->Zamieniaj1, true);
+        Page::type(s->ZamienNa1, replacement);
+    }
+    QSignalSpy ended(&t.w->searchCommands(), &SearchCommands::runEnded);
+    QTest::mouseClick(s->Start, Qt::LeftButton);
+    if (t.w->searchCommands().running())
+        QVERIFY(ended.wait(20000));
+    QVERIFY(s->WynikiWyszukiwania->model()->rowCount() > row);
+    DoubleClickRow(s->WynikiWyszukiwania, row);
+}
+
+} // namespace
+
+void TestSingleFile::resultOpensWhereItWasFound_data() {
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("abc at position 5") << "utf-8" << QByteArray("1234abc\n") << "abc" << 1 << 4 << "abc";
+    QTest::newRow("file-header row") << "utf-8" << QByteArray("1234abc\n") << "abc" << 0 << 0 << "";
+    QTest::newRow("third line, LF file") << "utf-8" << QByteArray("a\nb\nc abc\n") << "abc" << 1 << 6 << "abc";
+    QTest::newRow("Polish letters before, UTF-8") << "utf-8" << QByteArray("żółw\r\nźrebię abc") << "abc" << 1
+                                                  << 12 << "abc";
+    QTest::newRow("four-byte character before") << "utf-8" << QByteArray("\xf0\x9f\x98\x80\xf0\x9f\x98\x80 abc")
+                                                << "abc" << 1 << 5 << "abc";
+    QTest::newRow("Polish letters, windows-1250") << "windows-1250" << QByteArray("\xbf\xf3\xb3w\n\x9f" "abc")
+                                                  << "abc" << 1 << 6 << "abc";
+    QTest::newRow("the second of two hits") << "utf-8" << QByteArray("abc\nxx abc\n") << "abc" << 2 << 7 << "abc";
+}
+
+void TestSingleFile::resultOpensWhereItWasFound() {
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expression);
+    QFETCH(int, row);
+    QFETCH(int, selectionStart);
+    QFETCH(QString, selected);
+    Page t(codePage);
+    const QString path = t.put("a.txt", file);
+    SearchAndOpen(t, expression, row);
+    QVERIFY2(t.errors.texts.isEmpty(), qPrintable(t.errors.texts.join('\n')));
+    QCOMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    QVERIFY(t.w->ZPrzeszukajPlik->isChecked());
+    QCOMPARE(t.p->PlikEdytora->text(), path);
+    QCOMPARE(t.selectionStart(), selectionStart);
+    QCOMPARE(t.selected(), selected);
+    QVERIFY(!t.p->Nastepny->isEnabled());
+}
+
+void TestSingleFile::resultOfAGoneFileChangesNothing() {
+    Page t;
+    const QString before = t.put("before.txt", "kept\n");
+    t.open(before);
+    QCOMPARE(t.text(), QStringLiteral("kept\n"));
+    QDir(t.tree.path()).mkdir("sub");
+    const QString gone = t.put("sub/gone.txt", "abc\n");
+    SearchAndOpen(t, QStringLiteral("abc"), 1);
+    QCOMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    QCOMPARE(t.p->PlikEdytora->text(), gone);
+    // Back to the results; the file goes; the row opens nothing.
+    t.open(before);
+    QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+    QVERIFY(QFile::remove(gone));
+    SearchPage* s = t.w->SzukajWPlikach;
+    DoubleClickRow(s->WynikiWyszukiwania, 1);
+    QCOMPARE(t.errors.texts.size(), 1);
+    QVERIFY2(t.errors.texts[0].contains(QStringLiteral("No such file or directory")), qPrintable(t.errors.texts[0]));
+    QCOMPARE(t.w->currentPage(), int(TGlowna::PageSzukajWPlikach));
+    QCOMPARE(t.text(), QStringLiteral("kept\n"));
+    QCOMPARE(t.p->PlikEdytora->text(), before);
+}
+
+void TestSingleFile::resultAfterAReplacingRun() {
+    Page t;
+    t.put("a.txt", "xx abc yy\n");
+    // The positions are those of the text before the replacement: the row selects the
+    // characters at the old place in the new text.
+    SearchAndOpen(t, QStringLiteral("abc"), 1, QStringLiteral("Z"));
+    QVERIFY(readFile(t.file("a.txt")).startsWith("xx Z yy"));
+    QCOMPARE(t.selectionStart(), 3);
+    QCOMPARE(t.selected(), QStringLiteral("Z y"));
+}
+
+// ---------------------------------------------------------------------- test panel
+
+void TestSingleFile::testPanel_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("selections");  // after Find, then after each Next
+    QTest::addColumn<bool>("nextEnabled");
+    QTest::newRow("hello world") << "hello world" << "world" << Found(1) << QStringList{"world", "world"} << true;
+    QTest::newRow("digits, three Nexts") << "a1b22c333" << "\\d+" << Found(3)
+                                         << QStringList{"1", "22", "333", "333"} << true;
+    QTest::newRow("blanks ignored") << "ab" << "a b" << Found(1) << QStringList{"ab"} << true;
+    QTest::newRow("escaped blank") << "ab a b" << "a\\ b" << Found(1) << QStringList{"a b"} << true;
+    QTest::newRow("empty matches do not count") << "yyy" << "x*" << Found(0) << QStringList{""} << false;
+    QTest::newRow("bad expression") << "abc" << "(" << kBadExpression << QStringList{""} << false;
+    QTest::newRow("four-byte character before") << "😀ż x" << "x" << Found(1) << QStringList{"x"} << true;
+}
+
+void TestSingleFile::testPanel() {
+    QFETCH(QString, sample);
+    QFETCH(QString, expression);
+    QFETCH(QString, status);
+    QFETCH(QStringList, selections);
+    QFETCH(bool, nextEnabled);
+    Page t;
+    HelpPage* h = t.w->Pomoc;
+    QTest::mouseClick(t.w->ZPomoc, Qt::LeftButton);
+    Page::type(h->TekstTest, sample);
+    Page::type(h->WyrazenieTest, expression);
+    h->TekstTest->deselect();
+    QTest::mouseClick(h->ZnajdzTest, Qt::LeftButton);
+    QCOMPARE(h->StanTest->Path(), status);
+    QCOMPARE(h->NastepnyTest->isEnabled(), nextEnabled);
+    QCOMPARE(h->TekstTest->selectedText(), selections[0]);
+    if (!selections[0].isEmpty())
+        QCOMPARE(h->TekstTest->selectionStart(), int(sample.indexOf(selections[0])));
+    for (qsizetype i = 1; i < selections.size(); ++i) {
+        QTest::mouseClick(h->NastepnyTest, Qt::LeftButton);
+        QCOMPARE(h->TekstTest->selectedText(), selections[i]);
+    }
+    QVERIFY(t.errors.texts.isEmpty());
+}
+
+void TestSingleFile::testPanelNextFollowsTheSampleAsItWas() {
+    Page t;
+    HelpPage* h = t.w->Pomoc;
+    QTest::mouseClick(t.w->ZPomoc, Qt::LeftButton);
+    Page::type(h->TekstTest, QStringLiteral("ab ab"));
+    Page::type(h->WyrazenieTest, QStringLiteral("ab"));
+    QTest::mouseClick(h->ZnajdzTest, Qt::LeftButton);
+    QCOMPARE(h->TekstTest->selectionStart(), 0);
+    Page::type(h->TekstTest, QStringLiteral("xyzxyz"));
+    QTest::mouseClick(h->NastepnyTest, Qt::LeftButton);
+    QCOMPARE(h->TekstTest->selectionStart(), 3);
+    QCOMPARE(h->TekstTest->selectedText(), QStringLiteral("xy"));
+    // A bad expression after a good Find: the status says so; Next then reports the
+    // library's error in the error box.
+    Page::type(h->WyrazenieTest, QStringLiteral("("));
+    QTest::mouseClick(h->ZnajdzTest, Qt::LeftButton);
+    QCOMPARE(h->StanTest->Path(), kBadExpression);
+    QTest::mouseClick(h->NastepnyTest, Qt::LeftButton);
+    QCOMPARE(t.errors.texts.size(), 1);
+    QVERIFY(!t.errors.texts[0].isEmpty());
+}
+
+QTEST_MAIN(TestSingleFile)
+#include "tst_single_file.moc"
