@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace kwerda {
@@ -45,10 +46,14 @@ public:
         return s;
     }
 
-    // The bar shows a run's progress; nothing else sets it.
-    QVariant currentValue() const override { return bar()->Value(); }
+    // The value as the bar shows it: a value past Max shows a full bar, and with no
+    // Max the bar shows none. The bar shows a run's progress; nothing else sets it.
+    QVariant currentValue() const override {
+        const int max = bar()->Max();
+        return max > 0 ? std::clamp(bar()->Value(), 0, max) : 0;
+    }
     void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return bar()->Max(); }
+    QVariant maximumValue() const override { return std::max(bar()->Max(), 0); }
     QVariant minimumValue() const override { return 0; }
     QVariant minimumStepSize() const override { return 1; }
 

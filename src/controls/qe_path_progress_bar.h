@@ -19,7 +19,9 @@ public:
     const QString& Path() const { return path_; }
 
     // Every assignment repaints; nothing is range-checked. A change tells assistive
-    // technology: Path is the bar's accessible name, Value and Max its value.
+    // technology: Path is the bar's accessible name, Value and Max its value (Value
+    // limited to 0..Max as the bar shows it, 0 when Max <= 0), the percentage text the
+    // value's text.
     void setMax(int max);
     void setValue(int value);
     void setPath(const QString& path);

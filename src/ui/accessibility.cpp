@@ -8,8 +8,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <string>
 
@@ -106,7 +108,8 @@ void pairLabels(QWidget& window) {
     }
 }
 
-// The controls with neither label nor hint, and the texts that name them.
+// The controls with neither label nor hint, and the texts that name them. Run at start
+// and after every language read.
 struct MessageName {
     const char* control;
     std::string Messages::*text;
@@ -125,6 +128,15 @@ constexpr TitleName kTitleNames[] = {
     {"SkroconaPomoc", "LSkroconaPomoc"},
 };
 
+// The text field of an editable combo box is a control of its own for assistive
+// technology; it takes the combo box's label.
+void nameComboBoxFields(QWidget& window) {
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
+        if (QLineEdit* field = box->lineEdit())
+            field->setAccessibleName(BuddyLabelText(box));
+    }
+}
+
 void nameUnlabelled(TGlowna& window) {
     for (const MessageName& m : kMessageNames) {
         if (auto* w = window.findChild<QWidget*>(QLatin1String(m.control)))
@@ -136,6 +148,7 @@ void nameUnlabelled(TGlowna& window) {
         if (w && title)
             w->setAccessibleName(plainCaption(title->text()));
     }
+    nameComboBoxFields(window);
 }
 
 } // namespace

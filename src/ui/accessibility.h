@@ -11,7 +11,10 @@
 //   can be pressed;
 // - the few controls without label or hint (the results list, the sound file, the
 //   single-file page's file and text, the usage terms) take a message text or a
-//   section title, put in again after every language read.
+//   section title, and the text field of an editable combo box takes the box's label;
+//   these are put in again after every language read.
+// Qt names a combo box on Linux by its current text and ties it to its label by a
+// relation, which screen readers read as the box's label.
 #include <QString>
 
 class QAccessibleInterface;

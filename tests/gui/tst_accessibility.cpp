@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QTest>
 #include <optional>
@@ -120,9 +121,8 @@ void TestAccessibility::everyControlHasAName() {
     t.load(languages);
     QStringList unnamed;
     for (QWidget* child : t.w->findChildren<QWidget*>()) {
-        // A combo box's pop-up list is a window of its own, and its text field is read
-        // as the combo box itself.
-        if (child->window() != t.w || qobject_cast<QComboBox*>(child->parentWidget()))
+        // A combo box's pop-up list is a window of its own.
+        if (child->window() != t.w)
             continue;
         QAccessibleInterface* iface = accessible(child);
         QVERIFY2(iface, qPrintable(child->objectName()));
@@ -137,13 +137,15 @@ void TestAccessibility::everyControlHasAName() {
 }
 
 void TestAccessibility::controlsAreNamedByLabelHintOrText_data() {
-    // control, and the language key whose text names it (a label's caption, a hint, the
-    // shown text, or a message text for a control with neither label nor hint).
+    // control ("box/field": a combo box's text field), and the language key whose text
+    // names it (a label's caption, a hint, the shown text, or a message text for a
+    // control with neither label nor hint).
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("key");
     const struct { const char* control; const char* key; } rows[] = {
         {"TekstTest", "LTekstTest.Caption"},                    // a label's buddy
+        {"ZamienNa2/field", "LZamienNa2.Caption"},              // a combo box's text field
         {"Start", "Start.Caption"},                             // a button's caption
         {"Przegladaj", "Przegladaj.Hint"},                      // icon buttons
         {"Zamieniaj2", "Zamieniaj2.Hint"},
@@ -184,7 +186,9 @@ void TestAccessibility::controlsAreNamedByLabelHintOrText() {
         expected = builtInMessage(key);
     else
         expected = t.w->language().builtInValue(key.toStdString()).toString();
-    QWidget* widget = t.control(control);
+    QWidget* widget = t.control(control.section(QLatin1Char('/'), 0, 0));
+    if (control.endsWith(QLatin1String("/field")))
+        widget = static_cast<QComboBox*>(widget)->lineEdit();
     QVERIFY(widget);
     QAccessibleInterface* iface = accessible(widget);
     QVERIFY(iface);
@@ -192,13 +196,16 @@ void TestAccessibility::controlsAreNamedByLabelHintOrText() {
 }
 
 void TestAccessibility::progressBarReadsAsItsTextAndValue_data() {
+    // Value and Max as set, and the value a screen reader gets: the bar as it shows it.
     QTest::addColumn<QString>("bar");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("max");
-    QTest::newRow("folder of a run") << "Postep" << "/home/ala/projekty/kwerda/" << 3 << 7;
-    QTest::newRow("summary") << "Stan" << "Znaleziono 12 pasujących ciągów znaków" << 100 << 100;
-    QTest::newRow("no folders") << "StanTest" << "Gotowy" << 0 << 0;
+    QTest::addColumn<int>("readValue");
+    QTest::newRow("folder of a run") << "Postep" << "/home/ala/projekty/kwerda/" << 3 << 7 << 3;
+    QTest::newRow("summary") << "Stan" << "Znaleziono 12 pasujących ciągów znaków" << 100 << 100 << 100;
+    QTest::newRow("past the last folder") << "Postep" << "Znaleziono 3" << 3 << 2 << 2;
+    QTest::newRow("no folders") << "StanTest" << "Gotowy" << 100 << 0 << 0;
 }
 
 void TestAccessibility::progressBarReadsAsItsTextAndValue() {
@@ -206,6 +213,7 @@ void TestAccessibility::progressBarReadsAsItsTextAndValue() {
     QFETCH(QString, path);
     QFETCH(int, value);
     QFETCH(int, max);
+    QFETCH(int, readValue);
     Window t;
     auto* b = t.control<TQePathProgressBar>(bar);
     QVERIFY(b);
@@ -219,7 +227,7 @@ void TestAccessibility::progressBarReadsAsItsTextAndValue() {
     QCOMPARE(iface->text(QAccessible::Value), TQePathProgressBar::percentText(value, max));
     QAccessibleValueInterface* v = iface->valueInterface();
     QVERIFY(v);
-    QCOMPARE(v->currentValue().toInt(), value);
+    QCOMPARE(v->currentValue().toInt(), readValue);
     QCOMPARE(v->maximumValue().toInt(), max);
     QCOMPARE(v->minimumValue().toInt(), 0);
 }

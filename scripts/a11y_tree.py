@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Shows what a screen reader sees of a running Kwerda window, through AT-SPI.
+
+Prints the accessible tree of the application (role, name, value and the labels that
+name a control), then, with --search, drives a search the way an assistive tool
+can: it writes the folder and the expression into their fields, presses Start through
+the button's action, prints the progress bar's changes as AT-SPI reports them and the
+rows of the results list.
+
+Kwerda must run with accessibility on, on the same session bus:
+
+    dbus-run-session -- sh -c '
+      QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 build/bin/kwerda --home HOME &
+      python3 scripts/a11y_tree.py --search FOLDER EXPRESSION
+      kill $!'
+
+(under Xvfb when there is no display). Exits 0 when the window was found, 1 when it
+did not appear within --wait seconds, 2 when a search step failed.
+"""
+import argparse
+import os
+import sys
+import time
+
+try:
+    import pyatspi
+    from gi.repository import GLib
+except ImportError:
+    # The bindings come with the system's Python (Debian: python3-pyatspi); another
+    # Python first on PATH (a virtual environment, pyenv) does not have them.
+    if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and \
+            os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+
+def find_app(name, wait):
+    end = time.monotonic() + wait
+    while time.monotonic() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name and app.childCount > 0:
+                return app
+        time.sleep(0.25)
+    return None
+
+
+def value_of(node):
+    try:
+        v = node.queryValue()
+    except NotImplementedError:
+        return None
+    return v.currentValue, v.minimumValue, v.maximumValue
+
+
+def labels_of(node):
+    out = []
+    try:
+        for rel in node.getRelationSet():
+            if rel.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                for i in range(rel.getNTargets()):
+                    out.append(rel.getTarget(i).name)
+    except Exception:
+        pass
+    return out
+
+
+def describe(node):
+    role = node.getRoleName()
+    text = "%s %r" % (role, node.name)
+    value = value_of(node)
+    if value is not None:
+        text += " value=%g min=%g max=%g" % value
+    labels = labels_of(node)
+    if labels:
+        text += " labelled-by=%r" % labels
+    if node.description:
+        text += " description=%r" % node.description
+    return text
+
+
+def dump(node, depth=0, rows=8, out=sys.stdout):
+    print("  " * depth + describe(node), file=out)
+    count = node.childCount
+    shown = count
+    # A list or table may hold a great many rows: the first few tell enough.
+    if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE):
+        shown = min(count, rows)
+    for i in range(shown):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            dump(child, depth + 1, rows, out)
+    if shown < count:
+        print("  " * (depth + 1) + "... %d more" % (count - shown), file=out)
+
+
+def walk(node):
+    yield node
+    if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE):
+        return
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def unnamed_controls(app):
+    roles = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+             pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT,
+             pyatspi.ROLE_ENTRY, pyatspi.ROLE_LIST, pyatspi.ROLE_PROGRESS_BAR,
+             pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER}
+    out = []
+    for node in walk(app):
+        # A combo box's pop-up list is read as part of the box.
+        if node.getRole() == pyatspi.ROLE_LIST and node.parent is not None and \
+                node.parent.getRole() == pyatspi.ROLE_COMBO_BOX:
+            continue
+        if node.getRole() in roles and not node.name.strip() and not labels_of(node):
+            out.append("%s under %s" % (node.getRoleName(), describe(node.parent)))
+    return out
+
+
+def find(app, role, name=None, labelled=None):
+    for node in walk(app):
+        if node.getRole() != role:
+            continue
+        if name is not None and node.name != name:
+            continue
+        if labelled is not None and labelled not in labels_of(node):
+            continue
+        return node
+    return None
+
+
+def set_text(node, text):
+    node.queryEditableText().setTextContents(text)
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            return action.doAction(i)
+    return action.doAction(0)
+
+
+def search(app, folder, expression, wait):
+    """Runs one search from the window as an assistive tool would; False on a failed step."""
+    boxes = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_COMBO_BOX]
+    folder_box = find(app, pyatspi.ROLE_COMBO_BOX, labelled="Katalog") or \
+        find(app, pyatspi.ROLE_COMBO_BOX, labelled="Folder")
+    if folder_box is None:
+        print("search: no combo box labelled by the folder label among %d" % len(boxes))
+        return False
+    fields = [n for n in walk(folder_box) if n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)]
+    target = fields[0] if fields else folder_box
+    try:
+        set_text(target, folder)
+    except NotImplementedError:
+        print("search: the folder field takes no text (%s)" % describe(target))
+        return False
+    memo = find(app, pyatspi.ROLE_TEXT, labelled="Szukane\nwyrażenie") or \
+        find(app, pyatspi.ROLE_TEXT, labelled="Search\nexpression")
+    if memo is None:
+        print("search: no expression field")
+        return False
+    set_text(memo, expression)
+    start = find(app, pyatspi.ROLE_PUSH_BUTTON, name="Start")
+    bar = None
+    for node in walk(app):
+        if node.getRole() == pyatspi.ROLE_PROGRESS_BAR and node.parent is not None and \
+                find(node.parent, pyatspi.ROLE_PUSH_BUTTON, name="Start") is not None:
+            bar = node
+    if start is None or bar is None:
+        print("search: no Start button or progress bar")
+        return False
+
+    seen = []
+
+    def on_event(event):
+        if event.source == bar:
+            seen.append("%s: name=%r value=%s" % (event.type, bar.name, value_of(bar)))
+
+    pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name",
+                                           "object:property-change:accessible-value",
+                                           "object:value-changed")
+    print("search: folder %r, expression %r, pressing %s" % (folder, expression, describe(start)))
+    press(start)
+
+    # Events arrive through the main loop; run it until the bar says the run is over
+    # (its value reaches its maximum with a summary as its name) or time runs out.
+    loop = GLib.MainLoop()
+    end = time.monotonic() + wait
+
+    def check():
+        v = value_of(bar)
+        done = v is not None and v[2] > 0 and v[0] >= v[2] and bar.name and seen
+        if done or time.monotonic() > end:
+            loop.quit()
+            return False
+        return True
+
+    GLib.timeout_add(200, check)
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(on_event, "object:property-change:accessible-name",
+                                             "object:property-change:accessible-value",
+                                             "object:value-changed")
+    print("progress bar events (%d):" % len(seen))
+    for line in seen[:40]:
+        print("  " + line)
+    print("progress bar after the run: " + describe(bar))
+    results = find(app, pyatspi.ROLE_LIST)
+    if results is None:
+        print("search: no results list")
+        return False
+    print("results list: " + describe(results) + ", %d rows" % results.childCount)
+    for i in range(min(results.childCount, 12)):
+        row = results.getChildAtIndex(i)
+        print("  row %d: %s" % (i, describe(row)))
+    return results.childCount > 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--app", default="Kwerda", help="the application's name on the bus")
+    parser.add_argument("--wait", type=float, default=20, help="seconds to wait for the window")
+    parser.add_argument("--rows", type=int, default=8, help="rows of a list to print")
+    parser.add_argument("--search", nargs=2, metavar=("FOLDER", "EXPRESSION"),
+                        help="run a search from the window and show what it reports")
+    args = parser.parse_args()
+
+    app = find_app(args.app, args.wait)
+    if app is None:
+        names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
+        print("%s did not appear on the accessibility bus (there: %s)" % (args.app, names),
+              file=sys.stderr)
+        return 1
+    dump(app, rows=args.rows)
+    missing = unnamed_controls(app)
+    print("controls without a name or label: %d %s" % (len(missing), missing))
+    if args.search and not search(app, args.search[0], args.search[1], args.wait):
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
