@@ -1,13 +1,18 @@
 // kwerda: the window. Options: --home DIR (the program folder: configuration,
 // histories, languages), --screenshots DIR (save a picture of each page and exit).
+// A file named on the command line (other than a results or settings file) opens on
+// the "Przeszukaj plik" page.
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/screenshots.h"
 #include "platform/program_folder.h"
 #include "ui/language_dialog.h"
+#include "ui/single_file_commands.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <exception>
 
@@ -24,6 +29,9 @@ int main(int argc, char** argv) {
                                          QStringLiteral("DIR"));
     parser.addOption(home);
     parser.addOption(screenshots);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A file to open on the \"Przeszukaj plik\" page."),
+                                 QStringLiteral("[FILE]"));
     parser.process(app);
 
     if (parser.isSet(home))
@@ -52,6 +60,17 @@ int main(int argc, char** argv) {
         jezykowa.FormCreate();
     });
     window.showAtStart();
+    if (!parser.positionalArguments().isEmpty()) {
+        const QFileInfo file(parser.positionalArguments().constFirst());
+        const QString suffix = file.suffix().toLower();
+        if (suffix != QLatin1String("kws") && suffix != QLatin1String("kwe")) {
+            kwerda::RunCommand([&window, &file] {
+                const std::string path = QFile::encodeName(file.absoluteFilePath()).toStdString();
+                if (window.singleFileCommands().openFile(path))
+                    window.ZSzukajWPlikachClick(kwerda::TGlowna::PagePrzeszukajPlik);
+            });
+        }
+    }
     const int code = app.exec();
     try {
         window.FormDestroy();
