@@ -52,8 +52,11 @@ public:
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // Asks whether changed text is to be saved before it is dropped: Save, Discard or
-    // Cancel (also when the user closes the box).
-    virtual SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Cancel (also when the user closes the box). Without an answer of its own a
+    // Dialogs object keeps the text (Cancel).
+    virtual SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text) {
+        return SaveChoice::Cancel;
+    }
 };
 
 // The desktop's dialogs through Qt.
