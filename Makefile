@@ -2,12 +2,13 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  build optimised, compare kwerda-cli with ripgrep and grep
+#   make bench-window  the window under a run over the corpus: pauses, memory, scrolling
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test bench build deps screenshots clean
+.PHONY: run test bench bench-window build deps screenshots clean
 
 deps:
 	@scripts/deps.sh build
@@ -32,8 +33,15 @@ bench:
 	@cmake --build build-bench -j $(JOBS)
 	@bench/compare.sh build-bench/bin/kwerda-cli
 
+bench-window:
+	@scripts/deps.sh bench
+	@cmake -S . -B build-bench-window $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF >/dev/null
+	@cmake --build build-bench-window -j $(JOBS) --target kwerda_window_bench
+	@test -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/generated || bash ../shared/bench/corpus.sh $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
+	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_window_bench $${KWERDA_CORPUS:-/tmp/kwerda-corpus} '[A-Z]{2,}_[A-Z]{2,}_[0-9]+'
+
 screenshots: build
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/kwerda --screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-bench
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench build-bench-window

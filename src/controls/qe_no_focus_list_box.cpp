@@ -1,6 +1,7 @@
 #include "controls/qe_no_focus_list_box.h"
 
 #include <QAbstractItemDelegate>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStringListModel>
 
@@ -27,14 +28,34 @@ private:
 };
 
 TQeNoFocusListBox::TQeNoFocusListBox(QWidget* parent)
-    : QListView(parent), ownModel_(new QStringListModel(this)) {
+    : QTreeView(parent), ownModel_(new QStringListModel(this)) {
     setModel(ownModel_);
     setItemDelegate(new Delegate(this));
-    setUniformItemSizes(true);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    header()->setStretchLastSection(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
+}
+
+void TQeNoFocusListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QStyle::State state = option.state;
+    if (selectionModel() && selectionModel()->isSelected(index))
+        state |= QStyle::State_Selected;
+    if (hasFocus() && currentIndex().row() == index.row())
+        state |= QStyle::State_HasFocus;
+    const QRect rect(0, option.rect.top(), viewport()->width(), option.rect.height());
+    painter->save();
+    painter->setClipRect(rect);
+    paintItem(*painter, index.row(), rect, state);
+    painter->restore();
 }
 
 void TQeNoFocusListBox::setItemHeight(int height) {

@@ -63,8 +63,15 @@ void Wyniki::append(const TWynik& w) {
     std::string_view przed = cut(w.TekstPrzed), po = cut(w.TekstPo), zn = cut(w.TekstZnaleziony);
     std::string_view path = cut(w.NazwaPliku);
     if (paths_.empty() || paths_.back() != path) paths_.emplace_back(path);
+    const size_t need = przed.size() + po.size() + zn.size();
+    if (pool_.empty() || pool_.back().size() + need > pool_.back().capacity()) {
+        pool_.emplace_back();
+        pool_.back().reserve(kBlockSize);
+    }
+    std::string& block = pool_.back();
     Rec r;
-    r.text = pool_.size();
+    r.block = static_cast<uint32_t>(pool_.size() - 1);
+    r.text = static_cast<uint32_t>(block.size());
     r.path = static_cast<uint32_t>(paths_.size() - 1);
     r.przed = static_cast<uint8_t>(przed.size());
     r.po = static_cast<uint8_t>(po.size());
@@ -72,7 +79,7 @@ void Wyniki::append(const TWynik& w) {
     r.line = w.NumerLinii;
     r.pos = w.Pozycja;
     r.len = w.Dlugosc;
-    pool_.append(przed).append(po).append(zn);
+    block.append(przed).append(po).append(zn);
     records_.push_back(r);
 }
 
@@ -84,7 +91,7 @@ void Wyniki::clear() {
 
 TWynik Wyniki::operator[](size_t i) const {
     const Rec& r = records_[i];
-    std::string_view pool(pool_);
+    std::string_view pool(pool_[r.block]);
     TWynik w;
     w.TekstPrzed = pool.substr(r.text, r.przed);
     w.TekstPo = pool.substr(r.text + r.przed, r.po);

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,11 @@ void EncodeRecord(const TWynik& w, const CodePage& codePage, char out[kRecordSiz
 // (0 to 255 always fits the text's room).
 TWynik DecodeRecord(const char in[kRecordSize]);
 
-// The ordered result list. Texts are kept at their real length in one pool, and a path
+// The ordered result list. Texts are kept at their real length in a pool, and a path
 // shared by consecutive records is kept once, so a million records cost tens of bytes
-// each, not 1036.
+// each, not 1036. The pool grows by blocks and the records by pages, so appending
+// never moves what is already there: a list that grows to millions of records while a
+// window shows it never stops for a copy of itself.
 class Wyniki {
 public:
     explicit Wyniki(CodePage codePage = CodePage::utf8()) : codePage_(std::move(codePage)) {}
@@ -59,14 +62,16 @@ public:
 
 private:
     struct Rec {
-        uint64_t text;  // offset of TekstPrzed in pool_; TekstPo and TekstZnaleziony follow
+        uint32_t block; // the pool block holding the texts
+        uint32_t text;  // offset of TekstPrzed in it; TekstPo and TekstZnaleziony follow
         uint32_t path;  // index into paths_
         uint8_t przed, po, znaleziony;
         int32_t line, pos, len;
     };
     CodePage codePage_;
-    std::vector<Rec> records_;
-    std::string pool_;
+    static constexpr size_t kBlockSize = 1 << 20;
+    std::deque<Rec> records_;
+    std::vector<std::string> pool_;  // blocks, each reserved once and never grown beyond
     std::vector<std::string> paths_;
 };
 

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -320,6 +321,7 @@ void SearchCommands::StartClick() {
 
     run->sink = std::make_unique<WindowSink>(codePage);
     run_ = std::move(run);
+    sinceShown_.invalidate();
     setRunning(true);
     Run* r = run_.get();
     r->thread = std::thread([this, r] {
@@ -347,7 +349,17 @@ void SearchCommands::takeProgress() {
     if (!run_)
         return;
     const WindowSink::Progress progress = run_->sink->take(wyniki_);
-    model_->appended();
+    // The list shows new rows at most every 33 ms, and less often as laying them out
+    // takes longer (a list of a million rows): the window stays free for at least
+    // three quarters of the time.
+    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= nextShowMs_) {
+        QElapsedTimer layout;
+        layout.start();
+        model_->appended();
+        page_.WynikiWyszukiwania->layoutNow();
+        nextShowMs_ = std::max<qint64>(kProgressIntervalMs, 4 * layout.elapsed());
+        sinceShown_.start();
+    }
     SearchPage& p = page_;
     const Messages& messages = window_.messages();
     if (progress.max >= 0 && p.Postep->Max() != progress.max)
@@ -378,6 +390,7 @@ void SearchCommands::finishRun() {
     if (run_->thread.joinable())
         run_->thread.join();
     takeProgress();
+    model_->appended();
     progressTimer_->stop();
     const RunResult result = run_->result;
     run_.reset();

@@ -10,6 +10,7 @@
 #include "search/perl_regex.h"
 #include "search/wynik.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <memory>
@@ -82,6 +83,8 @@ private:
     ResultsModel* model_;
     QTimer* progressTimer_;
     QObject* bottomPanel_ = nullptr;
+    QElapsedTimer sinceShown_;  // since the list last showed new rows
+    qint64 nextShowMs_ = 0;
     std::unique_ptr<Run> run_;
 };
 
