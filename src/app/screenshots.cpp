@@ -1,15 +1,67 @@
 #include "app/screenshots.h"
 
 #include "app/main_window.h"
+#include "controls/qe_history_combo_box.h"
 #include "lang/qt/window_language.h"
+#include "ui/options_page.h"
+#include "ui/search_commands.h"
+#include "ui/search_page.h"
+#include "ui/single_file_commands.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 namespace kwerda {
+
+namespace {
+
+// A few files of sample text, searched from the search page as a user would, the
+// second result opened on the single-file page.
+void ShowSampleSearch(TGlowna& window, const QString& folder) {
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"notatki/zakupy.txt", "Kupić: mleko, chleb, karmę dla kota.\nOddać książkę do biblioteki.\n"},
+        {"notatki/plan.txt", "Poniedziałek: przegląd kodu.\nWtorek: wizyta z kotem u weterynarza.\n"
+                             "Środa: spacer z psem, jeśli nie pada.\n"},
+        {"opowiadanie.txt", "Kot siedział na parapecie i patrzył na deszcz.\n"
+                            "Pies spał pod stołem, a kot udawał, że go nie widzi.\n"},
+        {"kod/zwierzeta.c", "struct kot { int wiek; };\nvoid pogladz_kota(struct kot *k);\n"},
+    };
+    for (const auto& f : files) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(f.text);
+    }
+    window.Opcje->setCodePageName(QStringLiteral("utf-8"));
+    SearchPage& page = *window.SzukajWPlikach;
+    page.Katalog->setEditText(folder + QLatin1Char('/'));
+    page.Maska->setEditText(QStringLiteral("*.*"));
+    page.Wyrazenie1->setPlainText(QStringLiteral("\\b(kot|kota|kotem|psem)\\b"));
+    QEventLoop loop;
+    QObject::connect(&window.searchCommands(), &SearchCommands::runEnded, &loop, &QEventLoop::quit);
+    page.Start->click();
+    if (window.searchCommands().running())
+        loop.exec();
+    const Wyniki& list = window.searchCommands().wyniki();
+    if (list.size() > 1) {
+        const TWynik w = list[1];
+        window.singleFileCommands().showResult(std::string(w.NazwaPliku), false, w.Pozycja, w.Dlugosc);
+    }
+}
+
+} // namespace
 
 bool SaveScreenshots(TGlowna& window, const QString& folder, QString* error) {
     if (!QDir().mkpath(folder)) {
@@ -24,6 +76,9 @@ bool SaveScreenshots(TGlowna& window, const QString& folder, QString* error) {
         languages->setCurrentIndex(0);
     }
     window.show();
+    QTemporaryDir samples;
+    if (samples.isValid())
+        ShowSampleSearch(window, samples.path() + QStringLiteral("/przyklady"));
     bool ok = true;
     for (int page = 0; page < window.Strony->count(); ++page) {
         window.ZSzukajWPlikachClick(page);
