@@ -168,6 +168,8 @@ private slots:
     void browse_data();
     void browse();
     void historiesAfterARunAndARestart();
+    void doubleClickOpensTheResult_data();
+    void doubleClickOpensTheResult();
     void rowsAreDrawnInTheirColours();
     void contextMenuCopiesPathAndRow();
     void rowsReachAssistiveTechnology();
@@ -618,6 +620,49 @@ void TestSearchPage::historiesAfterARunAndARestart() {
 }
 
 // ------------------------------------------------------------------------ the list
+
+void TestSearchPage::doubleClickOpensTheResult_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("removeFile");
+    QTest::addColumn<QString>("selected");   // null: the single-file page is not shown
+    QTest::addColumn<int>("caret");
+    QTest::newRow("a match on the second line") << 2 << false << "kot" << 14;
+    QTest::newRow("a file bar: caret at the start") << 0 << false << "" << 0;
+    QTest::newRow("a file that is gone") << 1 << true << QString() << -1;
+}
+
+void TestSearchPage::doubleClickOpensTheResult() {
+    QFETCH(int, row);
+    QFETCH(bool, removeFile);
+    QFETCH(QString, selected);
+    QFETCH(int, caret);
+    Page t;
+    ReportedErrors errors;
+    t.put("a.txt", "Ala ma kota\r\nA kot ma Alę i kot\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    if (removeFile)
+        QVERIFY(QFile::remove(t.file("a.txt")));
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    const QPoint at(80, row * 18 + 9);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    auto* edytor = t.w->findChild<QPlainTextEdit*>(QStringLiteral("Edytor"));
+    auto* plik = t.w->findChild<QLineEdit*>(QStringLiteral("PlikEdytora"));
+    if (selected.isNull()) {
+        QCOMPARE(errors.texts.size(), 1);
+        QCOMPARE(t.w->currentPage(), int(TGlowna::PageSzukajWPlikach));
+        QVERIFY(plik->text().isEmpty());
+        return;
+    }
+    QVERIFY(errors.texts.isEmpty());
+    QTRY_COMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    QTRY_COMPARE(plik->text(), t.file("a.txt"));
+    QCOMPARE(edytor->textCursor().selectedText(), selected);
+    QCOMPARE(edytor->textCursor().selectionStart(), caret);
+    QVERIFY(!t.w->findChild<QPushButton*>(QStringLiteral("Nastepny"))->isEnabled());
+}
 
 void TestSearchPage::rowsAreDrawnInTheirColours() {
     Page t;
