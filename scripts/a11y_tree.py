@@ -34,6 +34,9 @@ except ImportError:
     raise
 
 
+LIST_ROLES = (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE)
+
+
 def find_app(name, wait):
     end = time.monotonic() + wait
     while time.monotonic() < end:
@@ -84,7 +87,7 @@ def dump(node, depth=0, rows=8, out=sys.stdout):
     count = node.childCount
     shown = count
     # A list or table may hold a great many rows: the first few tell enough.
-    if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE):
+    if node.getRole() in LIST_ROLES:
         shown = min(count, rows)
     for i in range(shown):
         child = node.getChildAtIndex(i)
@@ -96,7 +99,7 @@ def dump(node, depth=0, rows=8, out=sys.stdout):
 
 def walk(node):
     yield node
-    if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE):
+    if node.getRole() in LIST_ROLES:
         return
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
@@ -107,7 +110,7 @@ def walk(node):
 def unnamed_controls(app):
     roles = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
              pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT,
-             pyatspi.ROLE_ENTRY, pyatspi.ROLE_LIST, pyatspi.ROLE_PROGRESS_BAR,
+             pyatspi.ROLE_ENTRY, pyatspi.ROLE_PROGRESS_BAR, *LIST_ROLES,
              pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER}
     out = []
     for node in walk(app):
@@ -178,8 +181,10 @@ def search(app, folder, expression, wait):
     seen = []
 
     def on_event(event):
+        # The event carries no value of its own: the bar is read as the event arrives,
+        # which during a run may already be a later state.
         if event.source == bar:
-            seen.append("%s: name=%r value=%s" % (event.type, bar.name, value_of(bar)))
+            seen.append("%s: name=%r value=%s" % (event.type.split(":")[-1], bar.name, value_of(bar)))
 
     pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name",
                                            "object:property-change:accessible-value",
@@ -209,15 +214,26 @@ def search(app, folder, expression, wait):
     for line in seen[:40]:
         print("  " + line)
     print("progress bar after the run: " + describe(bar))
-    results = find(app, pyatspi.ROLE_LIST)
+    results = None
+    for node in walk(app):
+        if node.getRole() in LIST_ROLES and node.parent is not None and \
+                node.parent.getRole() != pyatspi.ROLE_COMBO_BOX:
+            results = node
+            break
     if results is None:
         print("search: no results list")
         return False
-    print("results list: " + describe(results) + ", %d rows" % results.childCount)
-    for i in range(min(results.childCount, 12)):
+    print("results list: " + describe(results) + ", %d children" % results.childCount)
+    rows = 0
+    for i in range(results.childCount):
         row = results.getChildAtIndex(i)
-        print("  row %d: %s" % (i, describe(row)))
-    return results.childCount > 0
+        if row.getRole() in (pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_TABLE_ROW_HEADER):
+            print("  header: %s" % describe(row))
+            continue
+        if rows < 12:
+            print("  row %d: %s" % (rows, describe(row)))
+        rows += 1
+    return rows > 0
 
 
 def main():

@@ -3,7 +3,9 @@
 #include "ui/accessibility.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
 namespace kwerda {
@@ -56,6 +58,7 @@ ColourPanel::ColourPanel(const QString& objectName, ColorRef value, QWidget* par
     setLineWidth(1);
     setFixedSize(30, 20);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     setColorRef(value);
 }
@@ -71,6 +74,36 @@ void ColourPanel::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void ColourPanel::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            emit clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void ColourPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Two rings inside the frame, so that one of them stands out on any colour.
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QRect inner = contentsRect();
+    p.setPen(pal.color(QPalette::Highlight));
+    p.drawRect(inner.adjusted(0, 0, -1, -1));
+    p.setPen(pal.color(QPalette::HighlightedText));
+    p.drawRect(inner.adjusted(1, 1, -2, -2));
 }
 
 } // namespace kwerda

@@ -38,6 +38,9 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Tab reaches the panel; Space or Enter click it, as they press a button.
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     kwerda::ColorRef value_ = 0;

@@ -1,6 +1,7 @@
 // What assistive technology reads of the real window: a name for every control, in
 // the built-in language and after a language file; labels tied to their controls; the
-// path progress bars' texts and values; a colour panel pressed through its action.
+// path progress bars' texts and values; a colour panel pressed through its action and
+// reached and pressed by keys.
 #include "app/main_window.h"
 #include "controls/qe_path_progress_bar.h"
 #include "lang/messages.h"
@@ -11,9 +12,11 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMap>
 #include <QTest>
@@ -106,6 +109,8 @@ private slots:
     void labelsAreTiedToTheirControls_data();
     void labelsAreTiedToTheirControls();
     void colourPanelIsPressedThroughItsAction();
+    void colourPanelIsReachedAndPressedByKeys_data();
+    void colourPanelIsReachedAndPressedByKeys();
 };
 
 void TestAccessibility::everyControlHasAName_data() {
@@ -267,6 +272,38 @@ void TestAccessibility::colourPanelIsPressedThroughItsAction() {
     actions->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(panel->color(), chosen);
     QCOMPARE(iface->text(QAccessible::Value), chosen.name());
+}
+
+void TestAccessibility::colourPanelIsReachedAndPressedByKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestAccessibility::colourPanelIsReachedAndPressedByKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Window t;
+    t.w->show();
+    QApplication::setActiveWindow(t.w);
+    QVERIFY(QTest::qWaitForWindowActive(t.w));
+    QTest::mouseClick(t.w->ZOpcje, Qt::LeftButton);
+    // Tab from the field before the panels reaches the first of them.
+    QLineEdit* field = t.w->Opcje->ZnakZamykajacy;
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    auto* panel = qobject_cast<ColourPanel*>(QApplication::focusWidget());
+    QVERIFY2(panel, qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                           : QStringLiteral("nothing")));
+    const QColor before = panel->color();
+    const QColor chosen(200, 10, 90);
+    t.f.dialogs.colourAnswers.push_back(chosen);
+    QTest::keyClick(panel, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(t.f.dialogs.colourRequests, QList<QColor>{before});
+    QCOMPARE(panel->color(), chosen);
 }
 
 QTEST_MAIN(TestAccessibility)
