@@ -224,7 +224,7 @@ bool EngineBytes(std::u16string_view text, const CodePage& codePage, std::string
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (u == u'\n') {
+        if (u == u'\n' || u == kParagraphSeparator) {
             out += lineBreak;
             continue;
         }
@@ -330,7 +330,7 @@ bool FileBytes(std::u16string_view text, const CodePage& codePage, const FileLay
                std::string& out, std::string* missing) {
     if (!EngineBytes(text, codePage, layout.lineBreak, out, missing))
         return false;
-    if (!layout.endsWithBreak && !text.empty() && text.back() == u'\n')
+    if (!layout.endsWithBreak && !text.empty() && (text.back() == u'\n' || text.back() == kParagraphSeparator))
         out.resize(out.size() - layout.lineBreak.size());
     out += layout.tail;
     return true;

@@ -31,6 +31,9 @@ namespace kwerda {
 
 // A byte b that is not shown as a character of its own is shown as kByteShown + b.
 inline constexpr char16_t kByteShown = 0xF700;
+// The paragraph separator, which Qt's text document gives for a line break; texts
+// turned into bytes take it for '\n'.
+inline constexpr char16_t kParagraphSeparator = 0x2029;
 
 // The editor text of an engine text.
 std::u16string EditorText(std::string_view bytes, const CodePage& codePage);
@@ -57,10 +60,10 @@ EditorRange EditorRangeOf(std::string_view bytes, const CodePage& codePage, size
 // The byte range of the editor range [start, end), the same way round.
 EditorRange EngineRangeOf(std::string_view bytes, const CodePage& codePage, size_t start, size_t end);
 
-// The editor's text as bytes: each '\n' becomes lineBreak, a U+F700 + b character the
-// byte b, every other character its bytes in the code page. Returns false when a
-// character has no bytes in the code page (or is half of a surrogate pair); *missing
-// then receives it in UTF-8 and out is unspecified.
+// The editor's text as bytes: each '\n' (or U+2029) becomes lineBreak, a U+F700 + b
+// character the byte b, every other character its bytes in the code page. Returns
+// false when a character has no bytes in the code page (or is half of a surrogate
+// pair); *missing then receives it in UTF-8 and out is unspecified.
 bool EngineBytes(std::u16string_view text, const CodePage& codePage, std::string_view lineBreak,
                  std::string& out, std::string* missing = nullptr);
 

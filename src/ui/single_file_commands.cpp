@@ -48,10 +48,30 @@ QString ToQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
+std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
+}
+
+// How the editor's documents look: taken from the editor on the window's thread, given
+// to documents made on a worker thread (setting them later would lay a large document
+// out again).
+struct DocumentLook {
+    QFont font;
+    QTextOption option;
+    qreal margin = 4;
+    explicit DocumentLook(const QPlainTextEdit* editor)
+        : font(editor->document()->defaultFont()),
+          option(editor->document()->defaultTextOption()),
+          margin(editor->document()->documentMargin()) {}
+};
+
 // A text document of the editor's kind holding text, made on any thread and handed to
 // the window's thread.
-std::unique_ptr<QTextDocument> DocumentOf(std::u16string_view text) {
+std::unique_ptr<QTextDocument> DocumentOf(std::u16string_view text, const DocumentLook& look) {
     auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(look.font);
+    doc->setDefaultTextOption(look.option);
+    doc->setDocumentMargin(look.margin);
     doc->setUndoRedoEnabled(false);
     doc->setPlainText(ToQString(text));
     doc->setUndoRedoEnabled(true);
@@ -128,7 +148,7 @@ SingleFileCommands::SingleFileCommands(TGlowna& window)
 
     IstotnaWielkoscLiter2Click();
     TrybWieloliniowy2Click();
-    installDocument(DocumentOf(u""));
+    installDocument(DocumentOf(u"", DocumentLook(page_.Edytor)));
 }
 
 SingleFileCommands::~SingleFileCommands() = default;
@@ -144,9 +164,6 @@ void SingleFileCommands::installDocument(std::unique_ptr<QTextDocument> doc) {
     QTextDocument* d = doc.release();
     d->setParent(editor);
     d->setDocumentLayout(new QPlainTextDocumentLayout(d));
-    d->setDefaultFont(old->defaultFont());
-    d->setDefaultTextOption(old->defaultTextOption());
-    d->setDocumentMargin(old->documentMargin());
     editor->setDocument(d);
     if (ours)
         delete old;
@@ -158,10 +175,8 @@ void SingleFileCommands::installDocument(std::unique_ptr<QTextDocument> doc) {
     });
 }
 
-std::u16string SingleFileCommands::editorText() const {
-    QString text = page_.Edytor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+QString SingleFileCommands::editorText() const {
+    return page_.Edytor->document()->toRawText();
 }
 
 CodePage SingleFileCommands::chosenCodePage() const {
@@ -201,6 +216,7 @@ void SingleFileCommands::setStanTest(const std::string& text) {
 
 SingleFileCommands::Loaded SingleFileCommands::load(const std::string& path, size_t start, size_t end) {
     const CodePage cp = chosenCodePage();
+    const DocumentLook look(page_.Edytor);
     return offThread([&] {
         std::string bytes;
         if (const int err = ReadWholeFile(path, bytes))
@@ -212,7 +228,7 @@ SingleFileCommands::Loaded SingleFileCommands::load(const std::string& path, siz
         std::string search;
         BuildSearchText(bytes, search);
         l.range = EditorRangeOf(search, cp, start, end);
-        l.doc = DocumentOf(EditorText(search, cp));
+        l.doc = DocumentOf(EditorText(search, cp), look);
         return l;
     });
 }
@@ -255,13 +271,14 @@ bool SingleFileCommands::showResult(const std::string& path, bool fileHeader, in
 }
 
 void SingleFileCommands::saveTo(const std::string& path) {
-    const std::u16string text = editorText();
+    const QString text = editorText();
+    const std::u16string_view view = View(text);
     const CodePage cp = editorCodePage();
     const FileLayout layout = layout_;
     const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
     offThread([&] {
         std::string bytes, missing;
-        if (!FileBytes(text, cp, layout, bytes, &missing))
+        if (!FileBytes(view, cp, layout, bytes, &missing))
             throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
         WriteFileAtomically(path, bytes);
         return true;
@@ -321,7 +338,7 @@ void SingleFileCommands::ZapiszPlikJakoClick() {
 void SingleFileCommands::ZamknijClick() {
     if (busy_ || !confirmDiscard())
         return;
-    installDocument(DocumentOf(u""));
+    installDocument(DocumentOf(u"", DocumentLook(page_.Edytor)));
     path_.clear();
     fileCodePage_.reset();
     layout_ = FileLayout{};
@@ -386,8 +403,9 @@ void SingleFileCommands::ZnajdzClick() {
 void SingleFileCommands::find() {
     if (busy_)
         return;
-    const std::u16string text = editorText();
-    if (text.empty())
+    const QString text = editorText();
+    const std::u16string_view view = View(text);
+    if (text.isEmpty())
         return;
     const CodePage cp = editorCodePage();
     takePattern(cp);
@@ -405,7 +423,7 @@ void SingleFileCommands::find() {
     const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
     const size_t count = offThread([&] {
         std::string subject, missing;
-        if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+        if (!EngineBytes(view, cp, "\r\n", subject, &missing))
             throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
         RegExPlik.setSubject(std::move(subject));
         size_t n = 0;
@@ -444,8 +462,9 @@ void SingleFileCommands::WszystkieClick() {
 void SingleFileCommands::replaceAll() {
     if (busy_)
         return;
-    const std::u16string text = editorText();
-    if (text.empty())
+    const QString text = editorText();
+    const std::u16string_view view = View(text);
+    if (text.isEmpty())
         return;
     const CodePage cp = editorCodePage();
     takePattern(cp);
@@ -459,19 +478,20 @@ void SingleFileCommands::replaceAll() {
     RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
     setStan(w_.messages().JStanRozpoczetoZamiane);
     const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    const DocumentLook look(page_.Edytor);
     struct Replaced {
         size_t count = 0;
         std::unique_ptr<QTextDocument> doc;
     };
     Replaced replaced = offThread([&] {
         std::string subject, missing;
-        if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+        if (!EngineBytes(view, cp, "\r\n", subject, &missing))
             throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
         RegExPlik.setSubject(std::move(subject));
         Replaced r;
         r.count = RegExPlik.ReplaceAll();
         if (r.count > 0)
-            r.doc = DocumentOf(EditorText(RegExPlik.subject(), cp));
+            r.doc = DocumentOf(EditorText(RegExPlik.subject(), cp), look);
         return r;
     });
     if (replaced.count > 0) {
@@ -529,8 +549,7 @@ void SingleFileCommands::findInSample() {
     const CodePage cp = chosenCodePage();
     const std::string pattern = inCodePage(expression, cp);
     std::string subject, missing;
-    const std::u16string_view text(reinterpret_cast<const char16_t*>(sample.utf16()), size_t(sample.size()));
-    if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+    if (!EngineBytes(View(sample), cp, "\r\n", subject, &missing))
         throw CodePageRefusal(FormatMessage(w_.messages().JStronaKodowaNieMiesci, {cp.name(), missing}));
     RegExTest.setCodePage(cp);
     RegExTest.setRegEx(pattern);

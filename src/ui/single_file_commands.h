@@ -13,6 +13,7 @@
 #include "search/perl_regex.h"
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,8 +79,8 @@ private:
     void show(Loaded& loaded);
     // Replaces the editor's document by doc (built on a worker thread).
     void installDocument(std::unique_ptr<QTextDocument> doc);
-    // The editor's text with '\n' as the line break.
-    std::u16string editorText() const;
+    // The editor's text; a line break is U+2029 (which EngineBytes takes for '\n').
+    QString editorText() const;
     // The code page of the editor's text: that of the open file, or the chosen one.
     CodePage editorCodePage() const;
     CodePage chosenCodePage() const;

@@ -169,6 +169,9 @@ TEST(FileBytes, TypedTextIsWrittenWithTheFilesBreak) {
     EXPECT_EQ(out, "a\r\nb\r\nc");
     ASSERT_TRUE(FileBytes(u"x\n", CodePage::utf8(), FileLayout{}, out));
     EXPECT_EQ(out, "x\n");
+    // The paragraph separator of Qt's text document is a line break too.
+    ASSERT_TRUE(FileBytes(u"a\u2029b\u2029", CodePage::windows1250(), layout, out));
+    EXPECT_EQ(out, "a\r\nb");
 }
 
 // ---- Generated comparisons ---------------------------------------------------------------
