@@ -32,10 +32,24 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void WriteInPlace(const std::string& path, std::string_view bytes) {
+// Writes what produce hands over to fd; false (errno set) at the first failed write.
+bool WriteProduced(int fd, const FileProducer& produce) {
+    bool ok = true;
+    int err = 0;
+    produce([&](std::string_view bytes) {
+        if (ok && !WriteAll(fd, bytes)) {
+            ok = false;
+            err = errno;
+        }
+    });
+    if (!ok) errno = err;
+    return ok;
+}
+
+void WriteInPlace(const std::string& path, const FileProducer& produce) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) Fail(path, errno);
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = WriteProduced(fd, produce) && fsync(fd) == 0;
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -127,6 +141,10 @@ int ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    WriteFileAtomically(path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); });
+}
+
+void WriteFileAtomically(const std::string& path, const FileProducer& produce) {
     std::string target = path;
     if (char* real = realpath(path.c_str(), nullptr)) {
         target = real;
@@ -145,13 +163,13 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (fd < 0) {
         int err = errno;
         if (exists && (err == EACCES || err == EPERM)) {
-            WriteInPlace(target, bytes);
+            WriteInPlace(target, produce);
             return;
         }
         Fail(path, err);
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
-    bool ok = WriteAll(fd, bytes);
+    bool ok = WriteProduced(fd, produce);
     int err = errno;
     if (ok) {
         mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());

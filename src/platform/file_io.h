@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reading and safe rewriting.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,5 +38,10 @@ int ReadWholeFile(const std::string& path, std::string& out);
 // does not let us create the temporary file but the file itself is writable, the file
 // is written in place. Throws std::runtime_error with the system's error text.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The same for content made piece by piece: produce hands each piece, in order, to the
+// function it is given, so a large file is written without holding it whole.
+using FileProducer = std::function<void(const std::function<void(std::string_view)>& write)>;
+void WriteFileAtomically(const std::string& path, const FileProducer& produce);
 
 } // namespace kwerda

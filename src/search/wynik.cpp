@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,11 +113,18 @@ size_t Wyniki::fileCount() const {
 size_t Wyniki::matchCount() const { return records_.size() - fileCount(); }
 
 void SaveResultsFile(const std::string& path, const Wyniki& list) {
-    std::string bytes;
-    bytes.resize(list.size() * kRecordSize);
-    for (size_t i = 0; i < list.size(); ++i)
-        EncodeRecord(list[i], list.codePage(), bytes.data() + i * kRecordSize);
-    WriteFileAtomically(path, bytes);
+    // Written a thousand records at a time: a million records make a gigabyte of file,
+    // which is never held whole.
+    WriteFileAtomically(path, [&list](const std::function<void(std::string_view)>& write) {
+        constexpr size_t kChunk = 1024;
+        std::string bytes(kChunk * kRecordSize, '\0');
+        for (size_t from = 0; from < list.size(); from += kChunk) {
+            const size_t n = std::min(kChunk, list.size() - from);
+            for (size_t i = 0; i < n; ++i)
+                EncodeRecord(list[from + i], list.codePage(), bytes.data() + i * kRecordSize);
+            write(std::string_view(bytes.data(), n * kRecordSize));
+        }
+    });
 }
 
 void LoadResultsFile(const std::string& path, Wyniki& list) {

@@ -100,6 +100,19 @@ TEST(WriteFileAtomically, ReplacesTheContentKeepsTheModeAndLeavesNoTemporaryFile
     EXPECT_EQ(Names(t.path()), std::vector<std::string>{"f"});
 }
 
+TEST(WriteFileAtomically, PiecesAreWrittenInOrder) {
+    TempDir t;
+    const std::string path = t.write("f", "old");
+    WriteFileAtomically(path, [](const std::function<void(std::string_view)>& write) {
+        write("one ");
+        write("");
+        write(Pattern(70000));
+        write(" three");
+    });
+    EXPECT_EQ(TempDir::read(path), "one " + Pattern(70000) + " three");
+    EXPECT_EQ(Names(t.path()), std::vector<std::string>{"f"});
+}
+
 TEST(WriteFileAtomically, ALinkStaysALinkAndItsTargetIsReplaced) {
     TempDir t;
     const std::string target = t.write("real/f", "old");

@@ -107,6 +107,36 @@ TEST(ResultsFile, SaveAndLoadGiveBackTheSameRecords) {
     for (size_t i = 0; i < list.size(); ++i) ExpectSame(back[i], list[i]);
 }
 
+// Lists are written a thousand records at a time: sizes around that step, and enough
+// records to fill more than one block of the list's text pool.
+class ResultsFileSizeTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ResultsFileSizeTest, EveryRecordComesBackInOrder) {
+    TempDir t;
+    Wyniki list;
+    const std::string context(200, 'c');
+    for (size_t i = 0; i < GetParam(); ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 7 == 0)
+            list.append(Header("/f/" + n));
+        else
+            list.append(Match("/f/" + n, context, n, context, int32_t(i), int32_t(i + 1), int32_t(n.size())));
+    }
+    const std::string file = t / "r.kws";
+    SaveResultsFile(file, list);
+    EXPECT_EQ(std::filesystem::file_size(file), GetParam() * kRecordSize);
+    Wyniki back;
+    if (GetParam() == 0) {
+        EXPECT_THROW(LoadResultsFile(file, back), std::runtime_error);
+        return;
+    }
+    LoadResultsFile(file, back);
+    ASSERT_EQ(back.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i) ExpectSame(back[i], list[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResultsFileSizeTest, ::testing::Values(0u, 1u, 1023u, 1024u, 1025u, 6000u));
+
 TEST(ResultsFile, ARemainderIsIgnored) {
     TempDir t;
     char rec[kRecordSize];
