@@ -7,19 +7,28 @@ can: it writes the folder and the expression into their fields, presses Start th
 the button's action, prints the progress bar's changes as AT-SPI reports them and the
 rows of the results list.
 
-Kwerda must run with accessibility on, on the same session bus:
+Either start Kwerda from the script (--start), inside a session bus and a display:
 
-    dbus-run-session -- sh -c '
-      QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 build/bin/kwerda --home HOME &
-      python3 scripts/a11y_tree.py --search FOLDER EXPRESSION
-      kill $!'
+    xvfb-run -a dbus-run-session -- python3 scripts/a11y_tree.py \\
+        --start build/bin/kwerda --search FOLDER EXPRESSION
 
-(under Xvfb when there is no display). Exits 0 when the window was found, 1 when it
-did not appear within --wait seconds, 2 when a search step failed.
+(--home names the program folder; without it a temporary one is used, whose Cfg.ini
+skips the first-start language question; --language English starts in that language),
+or attach to a Kwerda already running with accessibility on, on the same session bus:
+
+    QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 build/bin/kwerda --home HOME &
+    python3 scripts/a11y_tree.py
+
+Exits 0 when the window was found (and the search listed rows), 1 when it did not
+appear within --wait seconds, 2 when a search step failed. A Kwerda started by the
+script is ended before the script exits.
 """
 import argparse
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 try:
@@ -39,12 +48,18 @@ LIST_ROLES = (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.
 
 def find_app(name, wait):
     end = time.monotonic() + wait
+    context = GLib.MainContext.default()
     while time.monotonic() < end:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             if app is not None and app.name == name and app.childCount > 0:
                 return app
         time.sleep(0.25)
+        # The desktop's list of applications is cached: let the events that change it
+        # arrive, and read it afresh.
+        while context.pending():
+            context.iteration(False)
+        desktop.clear_cache()
     return None
 
 
@@ -123,15 +138,11 @@ def unnamed_controls(app):
     return out
 
 
-def find(app, role, name=None, labelled=None):
-    for node in walk(app):
-        if node.getRole() != role:
-            continue
-        if name is not None and node.name != name:
-            continue
-        if labelled is not None and labelled not in labels_of(node):
-            continue
-        return node
+def find(root, role, name=None):
+    """The first node of the role (and name) in the tree under root, or None."""
+    for node in walk(root):
+        if node.getRole() == role and (name is None or node.name == name):
+            return node
     return None
 
 
@@ -149,33 +160,31 @@ def press(node):
 
 def search(app, folder, expression, wait):
     """Runs one search from the window as an assistive tool would; False on a failed step."""
-    boxes = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_COMBO_BOX]
-    folder_box = find(app, pyatspi.ROLE_COMBO_BOX, labelled="Katalog") or \
-        find(app, pyatspi.ROLE_COMBO_BOX, labelled="Folder")
-    if folder_box is None:
-        print("search: no combo box labelled by the folder label among %d" % len(boxes))
+    # The search page's upper panel holds Start (named the same in every language), the
+    # progress bar, then the folder box as its first combo box and the expression as
+    # its first text of several lines.
+    start = find(app, pyatspi.ROLE_PUSH_BUTTON, name="Start")
+    panel = start.parent if start is not None else None
+    if panel is None:
+        print("search: no Start button")
+        return False
+    bar = find(panel, pyatspi.ROLE_PROGRESS_BAR)
+    folder_box = find(panel, pyatspi.ROLE_COMBO_BOX)
+    memo = None
+    for node in walk(panel):
+        if node.getRole() == pyatspi.ROLE_TEXT and \
+                node.getState().contains(pyatspi.STATE_MULTI_LINE):
+            memo = node
+            break
+    if bar is None or folder_box is None or memo is None:
+        print("search: the page lacks its progress bar, folder box or expression field")
         return False
     fields = [n for n in walk(folder_box) if n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)]
-    target = fields[0] if fields else folder_box
     try:
-        set_text(target, folder)
+        set_text(fields[0] if fields else folder_box, folder)
+        set_text(memo, expression)
     except NotImplementedError:
-        print("search: the folder field takes no text (%s)" % describe(target))
-        return False
-    memo = find(app, pyatspi.ROLE_TEXT, labelled="Szukane\nwyrażenie") or \
-        find(app, pyatspi.ROLE_TEXT, labelled="Search\nexpression")
-    if memo is None:
-        print("search: no expression field")
-        return False
-    set_text(memo, expression)
-    start = find(app, pyatspi.ROLE_PUSH_BUTTON, name="Start")
-    bar = None
-    for node in walk(app):
-        if node.getRole() == pyatspi.ROLE_PROGRESS_BAR and node.parent is not None and \
-                find(node.parent, pyatspi.ROLE_PUSH_BUTTON, name="Start") is not None:
-            bar = node
-    if start is None or bar is None:
-        print("search: no Start button or progress bar")
+        print("search: the folder or expression field takes no text")
         return False
 
     seen = []
@@ -236,27 +245,65 @@ def search(app, folder, expression, wait):
     return rows > 0
 
 
+def start(binary, home, language):
+    """Starts Kwerda with accessibility on; returns the process and a folder to remove."""
+    made = None
+    if home is None:
+        home = made = tempfile.mkdtemp(prefix="kwerda-a11y-")
+    cfg = os.path.join(home, "Cfg.ini")
+    if made is not None or language:
+        lines = ["[Jezyk]", "PytajOWybor=0"]
+        if language:
+            lines.append("Wybrany=" + language)
+        with open(cfg, "w", encoding="utf-8") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+    env = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env.setdefault("QT_QPA_PLATFORM", "xcb")
+    process = subprocess.Popen([binary, "--home", home], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return process, made
+
+
+def stop(process, made):
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    if made is not None:
+        shutil.rmtree(made, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--app", default="Kwerda", help="the application's name on the bus")
+    parser.add_argument("--start", metavar="KWERDA", help="start this kwerda executable first")
+    parser.add_argument("--home", help="program folder for --start (default: a temporary one)")
+    parser.add_argument("--language", help="language for --start, written into Cfg.ini")
     parser.add_argument("--wait", type=float, default=20, help="seconds to wait for the window")
     parser.add_argument("--rows", type=int, default=8, help="rows of a list to print")
     parser.add_argument("--search", nargs=2, metavar=("FOLDER", "EXPRESSION"),
                         help="run a search from the window and show what it reports")
     args = parser.parse_args()
 
-    app = find_app(args.app, args.wait)
-    if app is None:
-        names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
-        print("%s did not appear on the accessibility bus (there: %s)" % (args.app, names),
-              file=sys.stderr)
-        return 1
-    dump(app, rows=args.rows)
-    missing = unnamed_controls(app)
-    print("controls without a name or label: %d %s" % (len(missing), missing))
-    if args.search and not search(app, args.search[0], args.search[1], args.wait):
-        return 2
-    return 0
+    process, made = start(args.start, args.home, args.language) if args.start else (None, None)
+    try:
+        app = find_app(args.app, args.wait)
+        if app is None:
+            names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
+            print("%s did not appear on the accessibility bus (there: %s)" % (args.app, names),
+                  file=sys.stderr)
+            return 1
+        dump(app, rows=args.rows)
+        missing = unnamed_controls(app)
+        print("controls without a name or label: %d %s" % (len(missing), missing))
+        if args.search and not search(app, args.search[0], args.search[1], args.wait):
+            return 2
+        return 0
+    finally:
+        stop(process, made)
 
 
 if __name__ == "__main__":
