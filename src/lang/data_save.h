@@ -88,7 +88,7 @@ enum class TTypDzialania { tData, tLanguage };
 
 class TWxDataSave {
 public:
-    // Construction as the first platform did it: empty Wlasciwosci, ZachowajPozFormy on,
+    // A new store: empty Wlasciwosci, ZachowajPozFormy on,
     // AutoNazwaPlikuIni on (derives the file name), AutoSekcjaIni on (takes the owner's
     // name), TypDzialania tData, no registered variables. owner may be null; it must
     // outlive the store.

@@ -5,8 +5,8 @@
 //
 // Language files ("English.lng"): INI files with section "Glowna" holding the control
 // keys ("Start.Caption") and the message keys ("JStanZamieniono"). The shipped files are
-// UTF-8; a file that is not valid UTF-8 is read as windows-1250, as the files of the
-// first platform are (see DecodeLanguageText).
+// UTF-8; a file that is not valid UTF-8 is read as windows-1250, so that language files
+// written in windows-1250 keep working (see DecodeLanguageText).
 #include <array>
 #include <string>
 #include <string_view>

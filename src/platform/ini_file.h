@@ -1,10 +1,10 @@
 #pragma once
-// INI files read and written by the rules of Windows private-profile files, so that the
-// configuration, history, settings and language files of the first platform keep
-// working:
+// INI files read and written by the private-profile rules, so that configuration,
+// history, settings and language files written by any version of Kwerda, on any
+// platform, keep working:
 //
 // - a line "[name]" opens a section; "key=value" lines follow; a line whose first
-//   non-blank character is ';' is a comment; lines end in CR LF or LF;
+//   non-blank character is ';' is a comment; lines end in CR LF, LF or a lone CR;
 // - sections and keys are found without regard to ASCII letter case, blanks around
 //   names ignored; the first of two equal sections or keys wins;
 // - a value read loses its surrounding blanks, then one pair of enclosing quotes (' or ")
@@ -45,7 +45,7 @@ std::optional<int32_t> ParseInteger(std::string_view text);
 std::optional<int64_t> ParseInteger64(std::string_view text);
 
 // An INI file. The file is read once, when the object is made; reads are answered from
-// that copy. Each write goes to disk at once, as the first platform's writer did: the
+// that copy. Each write goes to disk at once, so nothing is lost if the program ends: the
 // file is read again, the one change applied, and the result replaces the file through
 // a temporary file in the same folder and a rename, so a crash never leaves half a file
 // and changes made meanwhile by others are kept; a write that would leave the bytes as
@@ -71,6 +71,9 @@ public:
     bool sectionExists(std::string_view section) const;
     // True when the key is among the section's listed keys (readSection).
     bool valueExists(std::string_view section, std::string_view key) const;
+    // True when the section has a line of the key, wherever it lies (the listing limit
+    // plays no part): then readString finds it.
+    bool keyExists(std::string_view section, std::string_view key) const;
 
     // The value by the reading rules above; the default, as given, when the key is
     // missing (or its line holds no '=').
@@ -104,6 +107,10 @@ public:
     void writeBool(std::string_view section, std::string_view key, bool value);
     // Removes the key's line, when there is one. Throws IniWriteError.
     void deleteKey(std::string_view section, std::string_view key);
+    // Removes every line of the key in every section of that name, wherever it lies (the
+    // listing limit plays no part), except the first one (the one reads find) when
+    // keepFirst is set. Throws IniWriteError.
+    void deleteKeyCopies(std::string_view section, std::string_view key, bool keepFirst);
 
 private:
     struct Line {
@@ -148,7 +155,8 @@ std::string IniQuoted(std::string_view value);
 // as a reader that knows only this key expects. When that key alone would not give the
 // text back unchanged, the key named key + "Hex" holds every byte of the text as two
 // upper-case hexadecimal digits; otherwise a "Hex" key left from an earlier write is
-// removed. Throws IniWriteError.
+// removed. Either way no other copy of the "Hex" key stays in the section. Throws
+// IniWriteError.
 void WriteWholeText(IniFile& ini, std::string_view section, std::string_view key,
                     std::string_view text);
 // Reads such a text back: the "Hex" key when it holds well-formed hexadecimal whose text

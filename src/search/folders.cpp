@@ -122,13 +122,19 @@ std::vector<std::string> BuildFolderList(std::string_view folderField, bool subf
     return folders;
 }
 
-bool MaskMatches(std::string_view mask, std::string_view name) {
+bool MaskMatches(std::string_view mask, std::string_view name, const CodePage& codePage) {
     if (mask.empty()) return false;
     if (mask == "*.*" || mask == "*") return true;
-    // Iterative wildcard match with one backtrack point per '*'.
+    const char* const end = name.data() + name.size();
+    auto charAt = [&](size_t at) { return codePage.charLen(name.data() + at, end); };
+    // Iterative wildcard match with one backtrack point per '*'; both '?' and the
+    // backtracking step move by whole characters.
     size_t m = 0, n = 0, starM = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+        if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n += charAt(n);
+        } else if (m < mask.size() && mask[m] == name[n]) {
             ++m;
             ++n;
         } else if (m < mask.size() && mask[m] == '*') {
@@ -136,7 +142,8 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
             starN = n;
         } else if (starM != std::string_view::npos) {
             m = starM + 1;
-            n = ++starN;
+            starN += charAt(starN);
+            n = starN;
         } else {
             return false;
         }
@@ -145,13 +152,14 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
     return m == mask.size();
 }
 
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, int* error) {
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, const CodePage& codePage,
+                                   int* error) {
     std::vector<std::string> files;
     if (error) *error = 0;
     std::vector<DirEntry> entries;
     if (!ReadFolder(folder, entries, error) || mask.empty()) return files;
     for (DirEntry& e : entries) {
-        if (!MaskMatches(mask, e.name)) continue;
+        if (!MaskMatches(mask, e.name, codePage)) continue;
         struct stat st{};
         if (KindOf(folder, e, &st) == 'f') files.push_back(std::move(e.name));
     }

@@ -2,6 +2,8 @@
 // Which folders a run searches, which files of a folder the mask selects, and the test
 // that tells text files from binary ones. Paths are bytes and are never converted; a
 // folder path always ends in '/'.
+#include "platform/codepage.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,16 +26,18 @@ void ListaKatalogow(std::string_view folder, std::vector<std::string>& out);
 // stands twice.
 std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders);
 
-// True when name matches mask: '*' any run of bytes, '?' one byte, letter case counts.
-// "*.*" selects every name. An empty mask selects nothing.
-bool MaskMatches(std::string_view mask, std::string_view name);
+// True when name matches mask: '*' any run of characters, '?' one character of the code
+// page (a byte of a single-byte code page; one UTF-8 character, an invalid byte counting
+// as one), letter case counts. "*.*" selects every name. An empty mask selects nothing.
+bool MaskMatches(std::string_view mask, std::string_view name, const CodePage& codePage);
 
 // The names of the files of folder that the mask selects, in name (byte) order. A file
 // is anything that is not a folder and reads as a regular file (links followed);
 // devices, pipes and sockets are left out, since reading them could block or never end.
 // A folder that cannot be listed gives no names; *error, when given, then receives the
 // errno of the failure (0 otherwise).
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, int* error = nullptr);
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, const CodePage& codePage,
+                                   int* error = nullptr);
 
 // Binary-file test: 0 text, 1 binary (a byte 0-8, 11 or 14-31 anywhere), -1 no such
 // file (or a folder), -2 cannot be opened.

@@ -177,7 +177,7 @@ private:
     static std::vector<Required> RequiredOf(const RunOptions& o) {
         std::vector<Required> out;
         if (!o.expr.caseSensitive) return out;
-        for (std::string& t : RequiredTexts(PatternFromOptions(o.expression, o.expr))) {
+        for (std::string& t : RequiredTexts(PatternFromOptions(o.expression, o.expr), o.codePage)) {
             Required r{std::move(t)};
             for (size_t i = 1; i < r.text.size(); ++i)
                 if (ByteRarity(r.text[i]) > ByteRarity(r.text[r.rare])) r.rare = i;
@@ -266,7 +266,7 @@ bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& fold
         if (Stopped(cancel)) return true;
         sink.onStatus(RunStatus::Folder, folder);
         int listErr = 0;
-        for (const std::string& name : ListFiles(folder, o.mask, &listErr)) {
+        for (const std::string& name : ListFiles(folder, o.mask, o.codePage, &listErr)) {
             if (Stopped(cancel)) return true;
             std::string path = folder + name;
             int err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
@@ -387,7 +387,7 @@ private:
                 int listErr = 0;
                 std::vector<std::unique_ptr<Job>> batch;
                 batch.push_back(MakeJob(Job::FolderStart, folder));
-                for (const std::string& name : ListFiles(folder, o_.mask, &listErr))
+                for (const std::string& name : ListFiles(folder, o_.mask, o_.codePage, &listErr))
                     batch.push_back(MakeJob(Job::File, folder + name));
                 batch.push_back(MakeJob(Job::FolderEnd, folder, listErr));
                 pending += batch.size();

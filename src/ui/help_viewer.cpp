@@ -271,8 +271,8 @@ HelpViewer* HelpViewer::open(const QString& qchPath, Page page, QWidget* owner)
         if (QCoreApplication::instance())
             connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, viewer,
                     &HelpViewer::closeAll);
-        // Like the help of the first platform, the window is not owned by the main
-        // window; it opens over it the first time.
+        // The help window is not owned by the main window (it stays open beside it and
+        // is not hidden by it); it opens over it the first time.
         const QWidget* over = owner ? owner->window() : nullptr;
         if (over && over->isVisible())
             viewer->move(over->geometry().center() - viewer->rect().center());

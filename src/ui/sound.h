@@ -16,7 +16,8 @@ public:
 
 // The desktop's event sounds through libcanberra (silent when the program was built
 // without it or no sound device answers). A file that does not exist or cannot be
-// read gives the desktop's default sound ("bell"), as the first platform did.
+// read gives the desktop's default sound ("bell"), so that the end of a search is
+// still heard.
 class DesktopSoundPlayer : public SoundPlayer {
 public:
     DesktopSoundPlayer();

@@ -73,7 +73,11 @@ struct MaskCase {
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(MaskTest, Matches) { EXPECT_EQ(MaskMatches(GetParam().mask, GetParam().name), GetParam().matches); }
+// These hold in both kinds of code page: the names are ASCII.
+TEST_P(MaskTest, Matches) {
+    for (const CodePage& cp : {CodePage::utf8(), CodePage::windows1250()})
+        EXPECT_EQ(MaskMatches(GetParam().mask, GetParam().name, cp), GetParam().matches) << cp.name();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Wildcards, MaskTest,
@@ -85,6 +89,33 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"", "a", false}, MaskCase{"*", "anything", true},
                       MaskCase{"**x", "x", true}));
 
+// '?' is one character: a UTF-8 letter of two bytes, a single byte under windows-1250.
+struct CodePageMaskCase {
+    const char* codePage;
+    std::string mask, name;
+    bool matches;
+};
+
+class CodePageMaskTest : public ::testing::TestWithParam<CodePageMaskCase> {};
+
+TEST_P(CodePageMaskTest, QuestionMarkIsOneCharacter) {
+    const CodePageMaskCase& c = GetParam();
+    EXPECT_EQ(MaskMatches(c.mask, c.name, *CodePage::byName(c.codePage)), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, CodePageMaskTest,
+    ::testing::Values(CodePageMaskCase{"utf-8", "plik?.txt", "plik\xC5\x9B.txt", true},      // plikś.txt
+                      CodePageMaskCase{"utf-8", "plik??.txt", "plik\xC5\x9B.txt", false},
+                      CodePageMaskCase{"utf-8", "plik?.txt", "plik\xF0\x9F\x98\x80.txt", true},  // 4 bytes
+                      CodePageMaskCase{"utf-8", "*?.txt", "\xC5\x9B.txt", true},
+                      CodePageMaskCase{"utf-8", "*\xC5\x9B?", "a\xC5\x9B\xC4\x85", true},      // *ś? on aśą
+                      CodePageMaskCase{"utf-8", "?", "\xFF", true},                          // an invalid byte
+                      CodePageMaskCase{"utf-8", "??", "\xC5", false},
+                      CodePageMaskCase{"windows-1250", "plik?.txt", "plik\x9C.txt", true},  // plikś.txt
+                      CodePageMaskCase{"windows-1250", "plik??.txt", "plik\xC5\x9B.txt", true},
+                      CodePageMaskCase{"windows-1250", "plik?.txt", "plik\xC5\x9B.txt", false}));
+
 TEST(ListFiles, FilesInByteOrderHiddenIncludedFoldersAndPipesLeftOut) {
     TempDir t;
     t.write("b.txt", "");
@@ -94,10 +125,10 @@ TEST(ListFiles, FilesInByteOrderHiddenIncludedFoldersAndPipesLeftOut) {
     t.mkdir("dir.txt");
     ASSERT_EQ(mkfifo((t / "pipe.txt").c_str(), 0600), 0);
     ASSERT_EQ(symlink((t / "b.txt").c_str(), (t / "link.txt").c_str()), 0);
-    EXPECT_EQ(ListFiles(t.path(), "*.txt"), (Strings{".h.txt", "B.txt", "b.txt", "link.txt"}));
-    EXPECT_TRUE(ListFiles(t.path(), "").empty());
+    EXPECT_EQ(ListFiles(t.path(), "*.txt", CodePage::utf8()), (Strings{".h.txt", "B.txt", "b.txt", "link.txt"}));
+    EXPECT_TRUE(ListFiles(t.path(), "", CodePage::utf8()).empty());
     int err = 0;
-    EXPECT_TRUE(ListFiles(t / "missing/", "*.*", &err).empty());
+    EXPECT_TRUE(ListFiles(t / "missing/", "*.*", CodePage::utf8(), &err).empty());
     EXPECT_EQ(err, ENOENT);
 }
 

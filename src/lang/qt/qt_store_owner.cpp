@@ -11,8 +11,7 @@ namespace kwerda {
 
 namespace {
 
-// The first platform's property names that the language files use, in the order they
-// are offered.
+// The property names that the language files use, in the order they are offered.
 constexpr const char* kMappedNames[] = {"Caption", "Hint", "Filter", "Path", "URL"};
 
 bool SameName(const QByteArray& a, const QByteArray& b) {

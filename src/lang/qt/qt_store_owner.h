@@ -2,8 +2,8 @@
 // The property store's view of a Qt window: the window's named descendants are the
 // components it owns, their Qt properties (QMetaProperty) are the published ones.
 //
-// The language files name properties as the first platform did. Those names are
-// offered in front of each object's own Qt properties, mapped onto them:
+// The language files use their own property names (Caption, Hint, Filter, Path, URL).
+// Those names are offered in front of each object's own Qt properties, mapped onto them:
 //   Caption -> title (group boxes), text (buttons, labels, check boxes),
 //              windowTitle (other windows)
 //   Hint    -> toolTip (every widget)
@@ -66,7 +66,7 @@ public:
     // internal parts ("qt_..." names) and the owner itself are not among them. The list
     // is taken afresh at each call; properties() indexes the latest list.
     std::vector<std::string> componentNames() const override;
-    // The first platform's names that the component answers to, then its Qt properties
+    // The language files' property names that the component answers to, then its Qt properties
     // in declared order (QObject's first). Read-only properties have no setter.
     std::vector<PropertyInfo> properties(size_t component) override;
     StoreForm* form() override;
