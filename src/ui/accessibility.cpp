@@ -108,8 +108,7 @@ void pairLabels(QWidget& window) {
     }
 }
 
-// The controls with neither label nor hint, and the texts that name them. Run at start
-// and after every language read.
+// The controls with neither label nor hint, and the texts that name them.
 struct MessageName {
     const char* control;
     std::string Messages::*text;
@@ -137,6 +136,8 @@ void nameComboBoxFields(QWidget& window) {
     }
 }
 
+// Names the controls whose names do not follow their texts by themselves; run at start
+// and after every language read.
 void nameUnlabelled(TGlowna& window) {
     for (const MessageName& m : kMessageNames) {
         if (auto* w = window.findChild<QWidget*>(QLatin1String(m.control)))

@@ -14,13 +14,11 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QMap>
 #include <QTest>
-#include <optional>
+#include <QToolButton>
 #include <set>
 
 using namespace kwerda;
