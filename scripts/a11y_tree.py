@@ -19,8 +19,9 @@ or attach to a Kwerda already running with accessibility on, on the same session
     QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 build/bin/kwerda --home HOME &
     python3 scripts/a11y_tree.py
 
-Exits 0 when the window was found (and the search listed rows), 1 when it did not
-appear within --wait seconds, 2 when a search step failed. A Kwerda started by the
+Exits 0 when the window was found with a name for every control (and the search
+listed rows), 1 when it did not appear within --wait seconds, 2 when a search step
+failed, 3 when a control a user works with has neither a name nor a label. A Kwerda started by the
 script is ended before the script exits.
 """
 import argparse
@@ -301,7 +302,7 @@ def main():
         print("controls without a name or label: %d %s" % (len(missing), missing))
         if args.search and not search(app, args.search[0], args.search[1], args.wait):
             return 2
-        return 0
+        return 3 if missing else 0
     finally:
         stop(process, made)
 
