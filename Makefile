@@ -3,12 +3,16 @@
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  build optimised, compare kwerda-cli with ripgrep and grep
 #   make bench-window  the window under a run over the corpus: pauses, memory, scrolling
+#   make fuzz   build the fuzz targets with clang and libFuzzer, run each FUZZ_SECONDS
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test bench bench-window build deps screenshots clean
+FUZZ_SECONDS ?= 300
+FUZZ_BUILD   ?= build-fuzz
+
+.PHONY: run test bench bench-window fuzz build deps screenshots clean
 
 deps:
 	@scripts/deps.sh build
@@ -40,8 +44,15 @@ bench-window:
 	@test -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/generated || bash ../shared/bench/corpus.sh $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_window_bench $${KWERDA_CORPUS:-/tmp/kwerda-corpus} '[A-Z]{2,}_[A-Z]{2,}_[0-9]+'
 
+fuzz:
+	@scripts/deps.sh fuzz
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKWERDA_FUZZ=ON -DKWERDA_TESTS=OFF -DKWERDA_GUI=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 screenshots: build
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/kwerda --screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-bench build-bench-window
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench build-bench-window $(FUZZ_BUILD)

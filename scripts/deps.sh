@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kwerda needs to build and test (as root), or prints
-# the one apt-get line to run (otherwise). Usage: scripts/deps.sh build|bench
+# the one apt-get line to run (otherwise). Usage: scripts/deps.sh build|bench|fuzz
 set -euo pipefail
 what=${1:-build}
 pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
@@ -8,6 +8,10 @@ pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
       libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "$what" = bench ]; then
   pkgs+=(hyperfine ripgrep ugrep xz-utils time)
+fi
+if [ "$what" = fuzz ]; then
+  # clang 14 with libFuzzer and the sanitizer runtimes
+  pkgs+=(clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -139,10 +139,11 @@ void IniFile::parse() {
     while (pos < text_.size()) {
         Line line;
         line.begin = pos;
-        size_t lf = text_.find('\n', pos);
-        line.end = lf == std::string::npos ? text_.size() : lf;
-        line.next = lf == std::string::npos ? text_.size() : lf + 1;
-        if (line.end > line.begin && text_[line.end - 1] == '\r') --line.end;
+        // A line ends at CR LF, a lone LF or a lone CR, as everywhere else in the program.
+        const size_t brk = text_.find_first_of("\r\n", pos);
+        line.end = brk == std::string::npos ? text_.size() : brk;
+        line.next = brk == std::string::npos ? text_.size()
+                    : brk + ((text_[brk] == '\r' && brk + 1 < text_.size() && text_[brk + 1] == '\n') ? 2 : 1);
         pos = line.next;
 
         std::string_view s = Trim(std::string_view(text_).substr(line.begin, line.end - line.begin));
@@ -193,6 +194,8 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
         if (SameName(k, key)) return true;
     return false;
 }
+
+bool IniFile::keyExists(std::string_view section, std::string_view key) const { return findKey(section, key) != nullptr; }
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
@@ -276,7 +279,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
             return out + newLine + t.substr(l.next);
         }
         std::string out = t;
-        if (!out.empty() && out.back() != '\n') out += "\r\n";
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
         return out + "[" + std::string(Trim(section)) + "]\r\n" + newLine;
     });
 }
@@ -294,6 +297,31 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
         const Line* l = f.findKey(section, key);
         if (!l) return f.text_;
         return f.text_.substr(0, l->begin) + f.text_.substr(l->next);
+    });
+}
+
+void IniFile::deleteKeyCopies(std::string_view section, std::string_view key, bool keepFirst) {
+    change([&](const IniFile& f) {
+        const std::string_view name = Trim(key);
+        std::string out;
+        size_t copied = 0;
+        bool first = true;
+        for (const Section& s : f.sections_) {
+            if (!SameName(s.name, Trim(section))) continue;
+            for (size_t i = s.header + 1; i < s.end; ++i) {
+                const Line& l = f.lines_[i];
+                if (l.kind != Line::Key || !SameName(l.name, name)) continue;
+                if (first && keepFirst) {
+                    first = false;
+                    continue;
+                }
+                first = false;
+                out.append(f.text_, copied, l.begin - copied);
+                copied = l.next;
+            }
+        }
+        out.append(f.text_, copied, std::string::npos);
+        return out;
     });
 }
 
@@ -331,17 +359,18 @@ std::optional<std::string> FromHex(std::string_view hex) {
 void WriteWholeText(IniFile& ini, std::string_view section, std::string_view key,
                     std::string_view text) {
     ini.writeString(section, key, text);
+    // Every stale copy of the extra key goes, wherever it lies: a later copy would be
+    // read once the first is gone, and one beyond the listing limit is still read.
     const std::string hexKey = HexKey(key);
-    if (IniReadForm(FirstLine(text)) != text)
-        ini.writeString(section, hexKey, ToHex(text));
-    else if (ini.valueExists(section, hexKey))
-        ini.deleteKey(section, hexKey);
+    const bool needed = IniReadForm(FirstLine(text)) != text;
+    if (needed) ini.writeString(section, hexKey, ToHex(text));
+    ini.deleteKeyCopies(section, hexKey, needed);
 }
 
 std::string ReadWholeText(const IniFile& ini, std::string_view section, std::string_view key,
                           std::string_view defaultValue) {
     std::string plain = ini.readString(section, key, defaultValue);
-    if (!ini.valueExists(section, key)) return plain;
+    if (!ini.keyExists(section, key)) return plain;
     std::string hex = ini.readStringUncut(section, HexKey(key), "");
     if (hex.empty()) return plain;
     std::optional<std::string> whole = FromHex(hex);

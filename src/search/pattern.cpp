@@ -1,5 +1,6 @@
 #include "search/pattern.h"
 
+#include "search/pattern_syntax.h"
 #include "search/perl_regex.h"
 
 #include <cctype>
@@ -66,10 +67,11 @@ namespace {
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
-// Escapes that stand for characters or assertions that never involve CR or LF.
+// Escapes that stand for characters or assertions that never involve CR or LF. A digit
+// is left to the caller: "\1" repeats text a group matched, but "\12" may be the octal
+// code of LF.
 bool SafeEscape(char c) {
     if (c == 'd' || c == 'w' || c == 'h' || c == 'b' || c == 'B' || c == 't') return true;
-    if (c >= '1' && c <= '9') return true; // a back reference repeats text a group matched
     const unsigned char u = static_cast<unsigned char>(c);
     // An escaped blank or punctuation character is that character.
     return c == ' ' || (u < 0x80 && std::ispunct(u));
@@ -92,7 +94,7 @@ bool SafeClass(std::string_view p, size_t& i) {
         if (c == '\\') {
             if (i + 1 >= p.size()) return false;
             const char e = p[i + 1];
-            if (!SafeEscape(e) || e == 'b' || e == 'B' || (e >= '1' && e <= '9')) return false;
+            if (!SafeEscape(e) || e == 'b' || e == 'B') return false;
             previous = (e == 'd' || e == 'w' || e == 'h') ? -1 : (e == 't' ? '\t' : e);
             i += 2;
             continue;
@@ -165,6 +167,13 @@ bool LineBreakFree(std::string_view p) {
                 i = end + 2;
                 continue;
             }
+            if (e >= '1' && e <= '9') {
+                // One digit is always a back reference; more digits may be an octal
+                // character code ("\15" is CR while the pattern has fewer groups).
+                if (i + 2 < p.size() && p[i + 2] >= '0' && p[i + 2] <= '9') return false;
+                i += 2;
+                continue;
+            }
             if (IsBreak(e) || !SafeEscape(e)) return false;
             i += 2;
             continue;
@@ -181,11 +190,14 @@ bool LineBreakFree(std::string_view p) {
 
 namespace {
 
-// Reads leading literal texts of a pattern in extended syntax. Any construct it does
-// not know for sure sets failed.
+// Reads leading literal texts of a pattern in extended syntax, the way PCRE2 reads
+// them: in UTF-8 the characters that the extended syntax ignores besides the ASCII
+// blanks are ignored here too; in a single-byte code page every byte above ASCII is a
+// character of its own (PerlRegEx keeps the bytes that PCRE2 would drop). Any construct
+// it does not know for sure sets failed, and then the pattern gives no texts.
 class RequiredTextReader {
 public:
-    explicit RequiredTextReader(std::string_view p) : p_(p) {}
+    RequiredTextReader(std::string_view p, bool utf8) : p_(p), utf8_(utf8) {}
 
     std::vector<std::string> read() {
         size_t i = 0;
@@ -198,8 +210,32 @@ private:
     static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     static bool Meta(char c) { return std::string_view("\\^$.|?*+()[]{}#").find(c) != std::string_view::npos; }
 
-    void skipBlanks(size_t& i) const {
-        while (i < p_.size() && Blank(p_[i])) ++i;
+    bool at(size_t i, std::string_view s) const { return p_.substr(i, s.size()) == s; }
+
+    // Moves i past everything that PCRE2 passes over between two items of the pattern:
+    // blanks, comments ("#" to the end of the pattern's line, "(?#...)"), a "\E" that
+    // ends no quotation and an empty quotation "\Q\E". A quantifier after them still
+    // belongs to the item before them.
+    void skipIgnored(size_t& i) {
+        while (i < p_.size()) {
+            if (Blank(p_[i])) {
+                ++i;
+            } else if (size_t n = utf8_ ? IgnoredUtf8At(p_, i) : 0) {
+                i += n;
+            } else if (p_[i] == '#') {
+                while (i < p_.size() && p_[i] != '\n' && p_[i] != '\r') ++i;
+            } else if (at(i, "(?#")) {
+                const size_t end = p_.find(')', i);
+                if (end == std::string_view::npos) return void(fail());
+                i = end + 1;
+            } else if (at(i, "\\Q\\E")) {
+                i += 4;
+            } else if (at(i, "\\E")) {
+                i += 2;
+            } else {
+                return;
+            }
+        }
     }
 
     // Branches separated by '|' up to a ')' or the end; i is left on the ')'.
@@ -233,21 +269,44 @@ private:
         return 2 + j + 1;
     }
 
-    // True when a quantifier that allows nothing ("?", "*", "{") follows position i.
-    bool optionalFollows(size_t i) const {
-        skipBlanks(i);
-        return i < p_.size() && (p_[i] == '?' || p_[i] == '*' || p_[i] == '{');
+    // The character after position i that a quantifier would apply to, when i ends an
+    // item: within a quotation the next character is a literal, unless "\E" ends it.
+    char following(size_t i, bool quoted) {
+        if (quoted) {
+            if (!at(i, "\\E")) return '\0';
+            i += 2;
+        }
+        skipIgnored(i);
+        return i < p_.size() ? p_[i] : '\0';
     }
-    bool quantifierFollows(size_t i) const {
-        skipBlanks(i);
-        return i < p_.size() && (p_[i] == '?' || p_[i] == '*' || p_[i] == '{' || p_[i] == '+');
+    // True when a quantifier that allows nothing ("?", "*", "{") follows the item that
+    // ends at i.
+    bool optionalFollows(size_t i, bool quoted) {
+        const char c = following(i, quoted);
+        return c == '?' || c == '*' || c == '{';
+    }
+    bool quantifierFollows(size_t i, bool quoted) {
+        const char c = following(i, quoted);
+        return c == '?' || c == '*' || c == '{' || c == '+';
+    }
+
+    // The length of the character at p_[i]: a UTF-8 sequence in UTF-8, one byte in a
+    // single-byte code page.
+    size_t charWidth(size_t i) const {
+        size_t width = 1;
+        if (utf8_ && static_cast<unsigned char>(p_[i]) >= 0xC0) {
+            while (i + width < p_.size() && (static_cast<unsigned char>(p_[i + width]) & 0xC0) == 0x80 && width < 4)
+                ++width;
+        }
+        return width;
     }
 
     std::vector<std::string> branch(size_t& i) {
         std::vector<std::string> texts;
         // Zero-width assertions at the start do not move the match.
         for (;;) {
-            skipBlanks(i);
+            skipIgnored(i);
+            if (failed_) return {};
             if (i < p_.size() && p_[i] == '^') {
                 ++i;
             } else if (i + 1 < p_.size() && p_[i] == '\\' && (p_[i + 1] == 'b' || p_[i + 1] == 'B')) {
@@ -256,6 +315,7 @@ private:
                 break;
             }
         }
+        bool quoted = false;
         if (i < p_.size() && p_[i] == '(') {
             const size_t opener = plainGroupOpener(i);
             if (opener == 0) return fail();
@@ -263,20 +323,37 @@ private:
             texts = alternation(i);
             if (failed_ || i >= p_.size() || p_[i] != ')') return fail();
             ++i;
-            if (optionalFollows(i)) return fail();
+            if (optionalFollows(i, false)) return fail();
         } else {
             std::string text;
             while (i < p_.size()) {
-                skipBlanks(i);
+                if (quoted) {
+                    if (at(i, "\\E")) {
+                        quoted = false;
+                        i += 2;
+                        continue;
+                    }
+                } else {
+                    skipIgnored(i);
+                    if (failed_) return {};
+                    if (at(i, "\\Q")) {
+                        quoted = true;
+                        i += 2;
+                        continue;
+                    }
+                }
                 if (i >= p_.size()) break;
-                // One character: an escaped punctuation character or blank, or a
-                // literal byte with the continuation bytes of a UTF-8 sequence (in a
-                // single-byte code page that unit is several characters, and treating
-                // them as one only ever keeps less).
+                // One character: quoted, an escaped punctuation character or blank, or
+                // a literal character.
                 std::string_view unit;
                 size_t width = 1;
-                const unsigned char lead = static_cast<unsigned char>(p_[i]);
-                if (p_[i] == '\\') {
+                if (quoted) {
+                    // A line break never reaches a file's bytes as it stands in the
+                    // search text, so it ends the text.
+                    if (p_[i] == '\r' || p_[i] == '\n') break;
+                    width = charWidth(i);
+                    unit = p_.substr(i, width);
+                } else if (p_[i] == '\\') {
                     if (i + 1 >= p_.size()) break;
                     const unsigned char u = static_cast<unsigned char>(p_[i + 1]);
                     if (!(u == ' ' || (u < 0x80 && std::ispunct(u)))) break;
@@ -285,35 +362,40 @@ private:
                 } else if (Meta(p_[i])) {
                     break;
                 } else {
-                    if (lead >= 0xC0) {
-                        while (i + width < p_.size() && (static_cast<unsigned char>(p_[i + width]) & 0xC0) == 0x80 &&
-                               width < 4)
-                            ++width;
-                    }
+                    width = charWidth(i);
                     unit = p_.substr(i, width);
                 }
-                if (optionalFollows(i + width)) break;
+                if (optionalFollows(i + width, quoted)) break;
+                if (failed_) return {};
                 text += unit;
                 i += width;
-                if (quantifierFollows(i)) break;
+                if (quantifierFollows(i, quoted)) break;
+                if (failed_) return {};
             }
             if (text.empty()) return fail();
             texts.push_back(std::move(text));
         }
-        skipRest(i);
+        skipRest(i, quoted);
         if (failed_) return {};
         return texts;
     }
 
-    // Moves i to the '|' or ')' that ends the current branch, or to the end.
-    void skipRest(size_t& i) {
+    // Moves i to the '|' or ')' that ends the current branch, or to the end; quoted
+    // when i stands inside "\Q...\E".
+    void skipRest(size_t& i, bool quoted) {
+        if (quoted) {
+            const size_t end = p_.find("\\E", i);
+            i = end == std::string_view::npos ? p_.size() : end + 2;
+        }
         int depth = 0;
         while (i < p_.size()) {
             const char c = p_[i];
             if (c == '\\') {
-                if (i + 1 < p_.size() && p_[i + 1] == 'Q') {
+                if (at(i, "\\Q")) {
                     const size_t end = p_.find("\\E", i + 2);
                     i = end == std::string_view::npos ? p_.size() : end + 2;
+                } else if (at(i, "\\c")) {
+                    i += 3; // "\c" takes the next character, whatever it is
                 } else {
                     i += 2;
                 }
@@ -348,7 +430,8 @@ private:
         }
     }
 
-    // Moves i past the character class that starts there.
+    // Moves i past the character class that starts there. A quotation inside a class
+    // is not read: the class is given up.
     bool skipClass(size_t& i) const {
         ++i;
         if (i < p_.size() && p_[i] == '^') ++i;
@@ -361,11 +444,12 @@ private:
             }
             first = false;
             if (c == '\\') {
+                if (at(i, "\\Q") || at(i, "\\E")) return false;
                 i += 2;
             } else if (c == '[' && i + 1 < p_.size() && (p_[i + 1] == ':' || p_[i + 1] == '.' || p_[i + 1] == '=')) {
-                const size_t end = p_.find(std::string{p_[i + 1], ']'}, i + 2);
-                if (end == std::string_view::npos) return false;
-                i = end + 2;
+                // A POSIX class only when PCRE2 reads one; otherwise '[' is a member.
+                const size_t end = PosixClassEnd(p_, i);
+                i = end ? end : i + 1;
             } else {
                 ++i;
             }
@@ -379,13 +463,18 @@ private:
     }
 
     std::string_view p_;
+    bool utf8_;
     bool failed_ = false;
 };
 
 } // namespace
 
+std::vector<std::string> RequiredTexts(std::string_view pattern, const CodePage& codePage) {
+    return RequiredTextReader(pattern, codePage.isUtf8()).read();
+}
+
 std::vector<std::string> RequiredTexts(std::string_view pattern) {
-    return RequiredTextReader(pattern).read();
+    return RequiredTextReader(pattern, true).read();
 }
 
 } // namespace kwerda

@@ -1,5 +1,7 @@
 #pragma once
 // How the typed expression and the page's check boxes become a pattern and options.
+#include "platform/codepage.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,12 @@ bool LineBreakFree(std::string_view pattern);
 // letter case counting), found in its leading literal characters: "(ab|cd)x" gives
 // "ab" and "cd", "\\bstruct\\ [a-z]+" gives "struct ". Empty when the pattern gives no
 // such texts for sure (a branch without leading literal text, an optional group, an
-// option setting, anything unusual).
+// option setting, anything unusual). The pattern is read as PerlRegEx compiles it in
+// the code page: in UTF-8 the characters the extended syntax ignores (U+0085, U+200E,
+// U+200F, U+2028, U+2029) are passed over; in a single-byte code page every byte
+// above ASCII is a character. No text holds a CR or an LF.
+std::vector<std::string> RequiredTexts(std::string_view pattern, const CodePage& codePage);
+// The same for a pattern in UTF-8.
 std::vector<std::string> RequiredTexts(std::string_view pattern);
 
 } // namespace kwerda

@@ -1,9 +1,12 @@
 #include "search/perl_regex.h"
 
+#include "search/pattern_syntax.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <optional>
@@ -35,16 +38,37 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// What rewritePattern changes in a pattern before it is compiled.
+struct Rewrite {
+    // Bytes above ASCII that PCRE2's extended syntax would drop but that are
+    // characters of the code page, each written as "\\xHH" so that it matches itself;
+    // nullptr for none.
+    const std::array<bool, 256>* keep = nullptr;
+    // Each "^" and "$" gets the condition that it does not stand between a CR and an LF.
+    bool guardAnchors = false;
+};
+
 // PCRE2 takes the position between the CR and the LF of a pair for a line start
 // (after the CR) and a line end (before the LF), whatever the newline convention:
 // "\s+$" would find the CR of every line, "^\n" the LF. Lines end at CR LF, lone CR
-// or lone LF here, so each "^" and "$" of the pattern gets the condition that it does
-// not stand between a CR and an LF. Returns the pattern unchanged when it has no
-// anchors; the caller compiles the original first, so a faulty pattern reports its own
-// error offsets.
-std::string guardLineAnchors(std::string_view p, bool extended)
+// or lone LF here, so with guardAnchors each "^" and "$" of the pattern gets the
+// condition that it does not stand between a CR and an LF.
+//
+// In a single-byte code page, byte 0x85 (NEL) is a character of the code page (the
+// ellipsis in windows-1250), but PCRE2's extended syntax drops it from a pattern as
+// white space; keep writes such bytes as escapes where they would be read as pattern
+// text (outside quotations, classes and comments, not after a backslash).
+//
+// *escapedAt, when given, receives the offset in p of every byte written as an escape.
+std::string rewritePattern(std::string_view p, bool extended, const Rewrite& r,
+                           std::vector<size_t>* escapedAt = nullptr)
 {
-    if (p.find_first_of("^$") == std::string_view::npos) return std::string(p);
+    const bool anchors = r.guardAnchors && p.find_first_of("^$") != std::string_view::npos;
+    bool high = false;
+    if (r.keep)
+        for (char c : p)
+            if ((*r.keep)[static_cast<unsigned char>(c)]) high = true;
+    if (!anchors && !high) return std::string(p);
     static constexpr std::string_view kCircumflex = "(?:^(?!(?<=\\r)\\n))";
     static constexpr std::string_view kDollar = "(?:$(?!(?<=\\r)\\n))";
 
@@ -88,8 +112,8 @@ std::string guardLineAnchors(std::string_view p, bool extended)
                 else if (p[j] == '\\')
                     j += 2;
                 else if (p[j] == '[' && j + 1 < n && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '=')) {
-                    const size_t close = p.find(std::string{p[j + 1], ']'}, j + 2);
-                    j = close == std::string_view::npos ? j + 1 : close + 2;
+                    const size_t close = PosixClassEnd(p, j);
+                    j = close ? close : j + 1;
                 } else
                     ++j;
             }
@@ -174,14 +198,53 @@ std::string guardLineAnchors(std::string_view p, bool extended)
             copyTo(i + 1);
             continue;
         }
-        if (c == '^' || c == '$') {
+        if (anchors && (c == '^' || c == '$')) {
             out += c == '^' ? kCircumflex : kDollar;
+            ++i;
+            continue;
+        }
+        if (r.keep && (*r.keep)[static_cast<unsigned char>(c)]) {
+            static const char digits[] = "0123456789ABCDEF";
+            const unsigned char u = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+            if (escapedAt) escapedAt->push_back(i);
             ++i;
             continue;
         }
         copyTo(i + 1);
     }
     return out;
+}
+
+// The offset in the original pattern of an offset in its rewritten form, where each
+// byte at the offsets escapedAt became a four-byte escape.
+size_t originalOffset(size_t offset, const std::vector<size_t>& escapedAt)
+{
+    size_t added = 0;
+    for (size_t at : escapedAt) {
+        const size_t rewritten = at + added;
+        if (offset <= rewritten) break;
+        if (offset < rewritten + 4) return at;
+        added += 3;
+    }
+    return offset - added;
+}
+
+// The bytes above ASCII that PCRE2's extended syntax drops from a pattern in this
+// single-byte code page: NEL (0x85) always, and any byte its character tables call
+// white space. Every byte is a character of the code page, so they must stay.
+std::array<bool, 256> KeptHighBytes(const CodePage& codePage)
+{
+    constexpr size_t kCtypesOffset = 832; // PCRE2's table layout: lcc, fcc, cbits, ctypes
+    constexpr unsigned char kCtypeSpace = 0x01;
+    std::array<bool, 256> keep{};
+    keep[0x85] = true;
+    if (const unsigned char* tables = codePage.pcreTables())
+        for (size_t b = 0x80; b < 256; ++b)
+            if (tables[kCtypesOffset + b] & kCtypeSpace) keep[b] = true;
+    return keep;
 }
 
 } // namespace
@@ -272,16 +335,27 @@ void PerlRegEx::Impl::compile()
     pcre2_set_newline(cc, PCRE2_NEWLINE_ANYCRLF);
     if (const unsigned char* tables = codePage.pcreTables()) pcre2_set_character_tables(cc, tables);
 
+    const bool extended = (options & preExtended) != 0;
+    Rewrite rewrite;
+    std::array<bool, 256> keep{};
+    if (!codePage.isUtf8()) {
+        keep = KeptHighBytes(codePage);
+        rewrite.keep = &keep;
+    }
+    std::vector<size_t> escapedAt;
+    const std::string base = rewritePattern(pattern, extended, rewrite, &escapedAt);
+
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), opts, &error,
+    code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(base.data()), base.size(), opts, &error,
                          &errorOffset, cc);
     if (!code) {
         pcre2_compile_context_free(cc);
-        throw RegexError(RegexError::Syntax, pcreMessage(error), long(errorOffset));
+        throw RegexError(RegexError::Syntax, pcreMessage(error), long(originalOffset(errorOffset, escapedAt)));
     }
-    const std::string guarded = guardLineAnchors(pattern, (options & preExtended) != 0);
-    if (guarded != pattern) {
+    rewrite.guardAnchors = true;
+    const std::string guarded = rewritePattern(pattern, extended, rewrite);
+    if (guarded != base) {
         // Should the guarded form ever fail where the original compiled, the original
         // serves: only the CR LF rule of its anchors is lost.
         if (pcre2_code* g = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(guarded.data()), guarded.size(), opts,

@@ -53,7 +53,11 @@ public:
     const CodePage& codePage() const;
 
     bool compiled() const;
-    // Throws RegexError for an empty pattern or a syntax error.
+    // Throws RegexError for an empty pattern or a syntax error. In a single-byte code
+    // page every byte above ASCII is a character that matches itself, also where the
+    // extended syntax would drop it as white space (byte 0x85, NEL in Unicode terms, is
+    // the ellipsis in windows-1250); in UTF-8 the extended syntax ignores what PCRE2
+    // ignores: the ASCII blanks, U+0085, U+200E, U+200F, U+2028 and U+2029.
     void Compile();
     // JIT-compiles the pattern (compiling it first if needed). Without JIT support it
     // does nothing and matching runs without it. Throws RegexError(Study) on failure.

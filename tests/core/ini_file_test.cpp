@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FirstDuplicateSectionWins", "[A]\nk=1\n[a]\nk=2\nj=3\n", "A", "j", "<def>"},
         ReadCase{"CommentIsNoKey", "[A]\n;k=1\n", "A", ";k", "<def>"},
         ReadCase{"LastLineWithoutBreak", "[A]\r\nk=v", "A", "k", "v"},
+        ReadCase{"LoneCrEndsALine", "[A]\rk=v\rj=w", "A", "j", "w"},
+        ReadCase{"LoneCrEndsAValue", "[A]\nk=v\rj=w\n", "A", "k", "v"},
         ReadCase{"ValueCutTo2047Bytes", "[A]\nk=" + std::string(3000, 'x') + "\n", "A", "k", std::string(2047, 'x')},
         ReadCase{"BytesKept", "[A]\nk=\xB9\xE6\xEA\n", "A", "k", "\xB9\xE6\xEA"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -330,6 +332,15 @@ TEST_F(IniFileTest, OneLineTextRemovesExtraKeyOfEarlierWrite) {
     WriteWholeText(ini, "S", "W", "c");
     EXPECT_EQ(contents(), "[S]\r\nW=c\r\n");
     EXPECT_EQ(ReadWholeText(IniFile(path()), "S", "W", ""), "c");
+}
+
+TEST_F(IniFileTest, WholeTextKeepsOneExtraKeyAndDropsEveryStaleCopy) {
+    make("[S]\r\nW=a\r\nWHex=41\r\n[T]\r\nWHex=42\r\n[s]\r\nWHex=610A62\r\nwhex=43\r\n");
+    IniFile ini(path());
+    WriteWholeText(ini, "S", "W", "x\ny");
+    EXPECT_EQ(contents(), "[S]\r\nW=x\r\nWHex=780A79\r\n[T]\r\nWHex=42\r\n[s]\r\n");
+    WriteWholeText(ini, "S", "W", "x");
+    EXPECT_EQ(contents(), "[S]\r\nW=x\r\n[T]\r\nWHex=42\r\n[s]\r\n");
 }
 
 TEST_F(IniFileTest, PlainKeyEditedElsewhereWinsOverExtraKey) {

@@ -182,6 +182,51 @@ TEST(PatternFind, PlainTextKeepsCharactersTheExtendedSyntaxDrops)
     }
 }
 
+// In a single-byte code page every byte of a regular expression above ASCII is a
+// character that matches itself: none is dropped as white space by the extended syntax.
+TEST(PatternFind, EveryByteAboveAsciiMatchesItselfInSingleByteCodePages)
+{
+    for (const char* name : {"windows-1250", "iso-8859-2", "windows-1252", "koi8-r"}) {
+        const CodePage cp = *CodePage::byName(name);
+        for (int b = 0x80; b < 0x100; ++b) {
+            const std::string c(1, char(b));
+            for (const std::string& expression : {"a" + c + "z", "[x]" + c + "{2}"}) {
+                PerlRegEx re(cp);
+                re.setRegEx(expression);
+                re.setOptions(RegexOptionsFor(Regular()));
+                const std::string subject = expression[0] == 'a' ? "az a" + c + "z" : "x" + c + " x" + c + c;
+                re.setSubject(subject);
+                ASSERT_TRUE(re.Match()) << name << " " << b << " " << expression;
+                EXPECT_EQ(re.MatchedExpression(), expression[0] == 'a' ? "a" + c + "z" : "x" + c + c) << name << " " << b;
+            }
+        }
+    }
+}
+
+// A compile error in such a pattern is reported where the typed expression has it.
+TEST(PatternFind, ErrorOffsetCountsTheTypedBytes)
+{
+    auto offset = [](const CodePage& cp, const std::string& pattern) {
+        PerlRegEx re(cp);
+        re.setRegEx(pattern);
+        try {
+            re.Compile();
+        } catch (const RegexError& e) {
+            return e.offset;
+        }
+        return -2L;
+    };
+    for (const char* shape : {"%%(", "a%b)", "%[%", "%%%{2,1}"}) {
+        std::string ellipsis(shape), letter(shape);
+        for (char& c : ellipsis)
+            if (c == '%') c = '\x85';
+        for (char& c : letter)
+            if (c == '%') c = 'x';
+        EXPECT_GE(offset(CodePage::utf8(), letter), 0) << shape;
+        EXPECT_EQ(offset(CodePage::windows1250(), ellipsis), offset(CodePage::utf8(), letter)) << shape;
+    }
+}
+
 TEST(PatternFind, PlainEmptyExpressionDoesNotCompile)
 {
     PerlRegEx re;
@@ -227,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("[\t-z]", false), std::make_tuple("[\\t-z]", false), std::make_tuple("[a\n]", false),
         std::make_tuple("(?s)a", false), std::make_tuple("(?-x)a b", false), std::make_tuple("(*CR)a", false),
         std::make_tuple("a#comment", false), std::make_tuple("\\Qa\nb\\E", false), std::make_tuple("[a", false),
-        std::make_tuple("a\\", false), std::make_tuple("(?C1)a", false), std::make_tuple("\\Ka", false)));
+        std::make_tuple("a\\", false), std::make_tuple("(?C1)a", false), std::make_tuple("\\Ka", false),
+        // Two digits may be an octal code: "\\15" is CR, "\\12" LF (fewer groups than that).
+        std::make_tuple("\\15", false), std::make_tuple("\\12", false), std::make_tuple("(a)\\10", false),
+        std::make_tuple("(a)\\1", true), std::make_tuple("[\\12]", false), std::make_tuple("[\\1]", false)));
 
 // The texts one of which every match holds: read from the leading literal characters;
 // nothing whenever that is not certain.
@@ -257,9 +305,22 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("(?:ab|cd)+x|ef", Texts{"ab", "cd", "ef"}), std::make_tuple("(?<n>ab)\\1", Texts{"ab"}),
         std::make_tuple("((ab|cd)e|f)g", Texts{"ab", "cd", "f"}),
         std::make_tuple("ab[|]c|d", Texts{"ab", "d"}), std::make_tuple("ab\\|c", Texts{"ab|c"}),
-        std::make_tuple("ab(?=x|y)|cd", Texts{"ab", "cd"}), std::make_tuple("ab#x|y\ncd|ef", Texts{"ab", "ef"}),
-        std::make_tuple("ab#x|y\rc|d", Texts{"ab", "d"}),  // a comment ends at CR too
-        std::make_tuple("ab\\Q|\\E|cd", Texts{"ab", "cd"}),
+        std::make_tuple("ab(?=x|y)|cd", Texts{"ab", "cd"}), std::make_tuple("ab#x|y\ncd|ef", Texts{"abcd", "ef"}),
+        std::make_tuple("ab#x|y\rc|d", Texts{"abc", "d"}), // a comment ends at CR too
+        std::make_tuple("ab\\Q|\\E|cd", Texts{"ab|", "cd"}), std::make_tuple("\\Qa b#\\E+c", Texts{"a b#"}),
+        std::make_tuple("\\Qab\\E", Texts{"ab"}), std::make_tuple("\\Qab\\E?", Texts{"a"}),
+        std::make_tuple("\\Qa\nb\\E", Texts{"a"}), // a line break ends the text
+        // Whatever PCRE2 passes over between a character and its quantifier.
+        std::make_tuple("ab#x\n?", Texts{"a"}), std::make_tuple("ab#x\r*", Texts{"a"}),
+        std::make_tuple("ab(?#x)?", Texts{"a"}), std::make_tuple("ab\\E?", Texts{"a"}),
+        std::make_tuple("ab\\Q\\E{0,1}", Texts{"a"}), std::make_tuple("ab(?#x|y)c|d", Texts{"abc", "d"}),
+        // The characters the extended syntax ignores in UTF-8.
+        std::make_tuple("a\xC2\x85" "b", Texts{"ab"}), std::make_tuple("a\xE2\x80\x8E" "b", Texts{"ab"}),
+        std::make_tuple("a\xE2\x80\x8F" "b", Texts{"ab"}), std::make_tuple("a\xE2\x80\xA8" "b", Texts{"ab"}),
+        std::make_tuple("a\xE2\x80\xA9" "b", Texts{"ab"}), std::make_tuple("ab\xC2\x85?", Texts{"a"}),
+        // A POSIX class only where PCRE2 reads one.
+        std::make_tuple("ab[[:a]|cd:]]", Texts{"ab", "cd:"}), std::make_tuple("ab[[:alpha:]|]c|d", Texts{"ab", "d"}),
+        std::make_tuple("ab\\c|c|d", Texts{"ab", "d"}), // "\c" takes the next character
         std::make_tuple("\xc5\xbc?a", Texts{}), std::make_tuple("a\xc5\xbc?", Texts{"a"}),
         std::make_tuple("\xc5\xbc+a", Texts{"\xc5\xbc"}),
         // Nothing certain.
@@ -268,5 +329,24 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("\\d+ab", Texts{}), std::make_tuple(".ab", Texts{}), std::make_tuple("[ab]c", Texts{}),
         std::make_tuple("(?i)ab", Texts{}), std::make_tuple("ab(?i)c|d", Texts{}), std::make_tuple("ab(?-x)c", Texts{}),
         std::make_tuple("(?=ab)abc", Texts{}), std::make_tuple("(?|ab|cd)", Texts{}), std::make_tuple("(*CR)ab", Texts{}),
-        std::make_tuple("ab(?R)?", Texts{}), std::make_tuple("\\Qab\\E", Texts{}), std::make_tuple("", Texts{}),
-        std::make_tuple("ab)", Texts{}), std::make_tuple("ab\\", Texts{}), std::make_tuple("ab[c", Texts{})));
+        std::make_tuple("ab(?R)?", Texts{}), std::make_tuple("", Texts{}),
+        std::make_tuple("ab)", Texts{}), std::make_tuple("ab\\", Texts{}), std::make_tuple("ab[c", Texts{}),
+        std::make_tuple("ab[\\Q]\\E]|cd", Texts{}), std::make_tuple("ab(?#", Texts{})));
+
+// In a single-byte code page every byte above ASCII is a character of its own, byte 0x85
+// (the ellipsis in windows-1250) too.
+class RequiredTextsSingleByteTest
+    : public ::testing::TestWithParam<std::tuple<const char*, std::vector<std::string>>> {};
+
+TEST_P(RequiredTextsSingleByteTest, Reads)
+{
+    const auto& [pattern, expected] = GetParam();
+    EXPECT_EQ(RequiredTexts(pattern, CodePage::windows1250()), expected) << pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RequiredTextsSingleByteTest,
+    ::testing::Values(std::make_tuple("Czekaj\x85", Texts{"Czekaj\x85"}),
+                      std::make_tuple("a\xC2\x85" "b", Texts{"a\xC2\x85" "b"}),
+                      std::make_tuple("ab\xB9?", Texts{"ab"}), std::make_tuple("\xC5\xBC?a", Texts{"\xC5"}),
+                      std::make_tuple("\xB9+", Texts{"\xB9"})));

@@ -1,0 +1,150 @@
+// Inputs where a run once found less than a full search of the search text, or where a
+// saved file came back wrong. Each search row is checked twice: the run (with the
+// shortcuts that let it pass over files) and a plain search of the whole search text
+// must both find exactly the expected texts.
+#include "export/search_settings.h"
+#include "platform/ini_file.h"
+#include "search/perl_regex.h"
+#include "search/search_run.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace kwerda;
+using kwerda::test::TempDir;
+
+namespace {
+
+struct SearchCase {
+    const char* name;
+    const char* codePage;
+    std::string expression; // bytes of the code page
+    std::string file;
+    std::vector<std::string> found;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+class FoundTexts : public SearchSink {
+public:
+    std::vector<std::string> texts;
+    void onRecord(const TWynik& w) override {
+        if (w.NumerLinii >= 0) texts.emplace_back(w.TekstZnaleziony);
+    }
+};
+
+std::vector<std::string> RunFinds(const SearchCase& c, int threads) {
+    TempDir t;
+    t.write("f", c.file);
+    RunOptions o;
+    o.folders = t.path();
+    o.mask = "*";
+    o.expression = c.expression;
+    o.codePage = *CodePage::byName(c.codePage);
+    o.threads = threads;
+    FoundTexts sink;
+    const RunResult r = RunSearch(o, sink);
+    EXPECT_EQ(r.outcome, RunOutcome::Finished) << r.error;
+    return sink.texts;
+}
+
+std::vector<std::string> PlainSearchFinds(const SearchCase& c) {
+    PerlRegEx re(*CodePage::byName(c.codePage));
+    re.setOptions(RegexOptionsFor(ExpressionOptions{}));
+    re.setRegEx(c.expression);
+    std::string text;
+    BuildSearchText(c.file, text);
+    re.setSubject(text);
+    std::vector<std::string> found;
+    for (bool ok = re.Match(); ok; ok = re.MatchAgain()) found.push_back(re.MatchedExpression());
+    return found;
+}
+
+class SearchExactnessTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchExactnessTest, RunAndPlainSearchFindExactlyTheExpectedTexts) {
+    const SearchCase& c = GetParam();
+    EXPECT_EQ(PlainSearchFinds(c), c.found);
+    for (int threads : {1, 2}) EXPECT_EQ(RunFinds(c, threads), c.found) << threads << " threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchExactnessTest,
+    ::testing::Values(
+        // White space that the extended syntax ignores in UTF-8 is no required text.
+        SearchCase{"NelIgnoredInUtf8", "utf-8", "a\xC2\x85" "b", "ab", {"ab"}},
+        SearchCase{"LineSeparatorIgnoredInUtf8", "utf-8", "a\xE2\x80\xA8" "b", "ab", {"ab"}},
+        // In windows-1250 byte 0x85 is the ellipsis, a character like any other.
+        SearchCase{"EllipsisIsACharacterInWindows1250", "windows-1250", "Czekaj\x85",
+                   "Czekaj na mnie\r\nCzekaj\x85 tu", {"Czekaj\x85"}},
+        // A comment between a character and its quantifier.
+        SearchCase{"CommentBeforeQuantifier", "utf-8", "ab#\n?", "a", {"a"}},
+        SearchCase{"BracketCommentBeforeQuantifier", "utf-8", "ab(?#)?", "a", {"a"}},
+        SearchCase{"StrayQuoteEndBeforeQuantifier", "utf-8", "ab\\E?", "a", {"a"}},
+        // Octal codes of CR and LF, not back references.
+        SearchCase{"OctalCrInAFileWithoutLineBreaks", "utf-8", "\\15", "x", {"\r"}},
+        SearchCase{"OctalCrInAnLfFile", "windows-1250", "\\15", "a\nb", {"\r", "\r"}},
+        SearchCase{"OctalLf", "utf-8", "\\12", "x", {"\n"}},
+        // "[:" that starts no POSIX class: the class ends at the first ']'.
+        SearchCase{"ColonBracketThatIsNoPosixClass", "utf-8", "ab[[:a]|cd:]]", "cd:]]", {"cd:]]"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Saved files ----
+
+struct SavedCase {
+    const char* name;
+    std::string before;  // the file as found
+    bool settings;       // saved and loaded as search settings, else one INI key
+    std::string key;     // INI key (section "S") when !settings
+    std::string value;   // the value or expression written
+    std::string otherKey, otherValue; // a key of the file that must read as before
+};
+
+void PrintTo(const SavedCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedExactnessTest : public ::testing::TestWithParam<SavedCase> {};
+
+TEST_P(SavedExactnessTest, WhatIsWrittenReadsBack) {
+    const SavedCase& c = GetParam();
+    TempDir t;
+    const std::string path = t.write("file.ini", c.before);
+    if (c.settings) {
+        SearchSettings s;
+        s.expression = c.value;
+        SaveSearchSettingsFile(path, s);
+        EXPECT_EQ(LoadSearchSettingsFile(path), s);
+    } else {
+        IniFile(path).writeString("S", c.key, c.value);
+        EXPECT_EQ(IniFile(path).readString("S", c.key, "<missing>"), c.value);
+    }
+    if (!c.otherKey.empty()) {
+        const char* section = c.settings ? kSearchSettingsSection : "S";
+        EXPECT_EQ(IniFile(path).readString(section, c.otherKey, "<missing>"), c.otherValue);
+    }
+}
+
+std::string KeysFillingTheListing() {
+    std::string keys;
+    for (int i = 0; i < 200; ++i) keys += "Klucz" + std::to_string(1000 + i) + std::string(90, 'k') + "=1\n";
+    return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedExactnessTest,
+    ::testing::Values(
+        // A lone CR ends the file's last line.
+        SavedCase{"LoneCrAfterHeader", "[S]\r", false, "K", "v", "", ""},
+        SavedCase{"LoneCrAfterLastValue", "[S]\na=1\r", false, "K", "v", "a", "1"},
+        // Stale copies of the extra key of a whole text.
+        SavedCase{"DuplicatedHexKey", "[Wyrazenie]\nWyrazenie=a\nWyrazenieHex=41\nWyrazenieHex=610A62\n", true, "",
+                  "a", "", ""},
+        SavedCase{"HexKeyBeyondTheListingLimit",
+                  "[Wyrazenie]\nWyrazenie=a\n" + KeysFillingTheListing() + "WyrazenieHex=610A62\nx=y\n", true, "", "a",
+                  "x", "y"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
