@@ -54,8 +54,8 @@ ResultRow MakeResultRow(const TWynik& w, const CodePage& codePage) {
 QString ResultRowText(const ResultRow& row, const QString& fileLabel) {
     if (row.fileHeader)
         return fileLabel + row.path;
-    return QString::number(row.line) + QStringLiteral(": ") + Blanked(row.przed) + Blanked(row.znaleziony) +
-           Blanked(row.po);
+    return QString::number(row.line) + QStringLiteral(": ") + Blanked(row.przed) + QLatin1Char('[') +
+           Blanked(row.znaleziony) + QLatin1Char(']') + Blanked(row.po);
 }
 
 ResultsModel::ResultsModel(const Wyniki& list, const std::string& fileLabel, QObject* parent)
@@ -80,6 +80,12 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return title_ ? QString::fromStdString(*title_) : QString();
+    return QAbstractListModel::headerData(section, orientation, role);
 }
 
 void ResultsModel::reset() {

@@ -26,8 +26,8 @@ struct ResultRow {
 ResultRow MakeResultRow(const TWynik& w, const CodePage& codePage);
 
 // The text a screen reader reads and "Copy row" copies: "Plik: path" for a file
-// header (the label is a language text), "line: before found after" for a match, line
-// breaks inside the texts as blanks.
+// header (the label is a language text), "line: before[found]after" for a match (the
+// found text set apart as the text exports do), line breaks inside the texts as blanks.
 QString ResultRowText(const ResultRow& row, const QString& fileLabel);
 
 class ResultsModel : public QAbstractListModel {
@@ -42,6 +42,11 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole and AccessibleTextRole: ResultRowText; RowRole: the ResultRow.
     QVariant data(const QModelIndex& index, int role) const override;
+    // The list's name for the one (hidden) column, so that assistive technology does not
+    // read a bare number: set by the window, a language text.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // title (UTF-8) must outlive the model.
+    void setTitle(const std::string* title) { title_ = title; }
 
     // The list was emptied, or replaced as a whole (a results file was loaded).
     void reset();
@@ -53,6 +58,7 @@ public:
 private:
     const Wyniki& list_;
     const std::string& fileLabel_;
+    const std::string* title_ = nullptr;
     int shown_ = 0;
 };
 

@@ -181,6 +181,7 @@ SearchCommands::SearchCommands(TGlowna& window)
     : QObject(&window), window_(window), page_(*window.SzukajWPlikach), wyniki_(CodePage::fromLocale()) {
     SearchPage& p = page_;
     model_ = new ResultsModel(wyniki_, window_.messages().JWynikiWyszukiwaniaPlik, this);
+    model_->setTitle(&window_.messages().JEksportWynikiWyszukiwania);
     p.WynikiWyszukiwania->setModel(model_);
     p.WynikiWyszukiwania->setDrawItem([this](QPainter& painter, int index, const QRect& rect, QStyle::State state) {
         const ResultRow row = model_->index(index).data(ResultsModel::RowRole).value<ResultRow>();

@@ -435,7 +435,9 @@ void TestControls::listBoxSelectedRowIsPainterOnly() {
     const QImage img = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(painted.contains(0));
     QVERIFY(selectedState & QStyle::State_Selected);
-    const QRect row = list.visualRect(list.model()->index(0, 0));
+    // The row as far as the list shows it.
+    const QRect row = list.visualRect(list.model()->index(0, 0)).intersected(img.rect());
+    QCOMPARE(row.width(), img.width());
     for (int x = row.left(); x <= row.right(); ++x)
         for (int y = row.top(); y <= row.bottom(); ++y)
             QCOMPARE(img.pixel(x, y), QColor(0, 200, 0).rgb());

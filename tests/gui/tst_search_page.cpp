@@ -708,7 +708,7 @@ void TestSearchPage::contextMenuCopiesPathAndRow() {
     TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
     for (const auto& [action, expected] :
          {std::pair{QStringLiteral("MenuKopiujSciezke"), t.file("a.txt")},
-          std::pair{QStringLiteral("MenuKopiujWiersz"), QStringLiteral("1: ab x cd ")}}) {
+          std::pair{QStringLiteral("MenuKopiujWiersz"), QStringLiteral("1: ab [x] cd ")}}) {
         QApplication::clipboard()->clear();
         bool shown = false;
         QTimer::singleShot(0, [&] {
@@ -739,7 +739,7 @@ void TestSearchPage::rowsReachAssistiveTechnology() {
     for (int i = 0; i < list->childCount(); ++i)
         texts << list->child(i)->text(QAccessible::Name);
     QVERIFY2(texts.contains(QStringLiteral("Plik: ") + t.file("a.txt")), qPrintable(texts.join('|')));
-    QVERIFY2(texts.contains(QStringLiteral("0: ma kota ")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QStringLiteral("0: ma [kot]a ")), qPrintable(texts.join('|')));
 }
 
 void TestSearchPage::closingDuringARunWaitsAndLeavesNoTornFile() {
