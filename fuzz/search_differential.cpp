@@ -102,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RegexError&) {
         compiles = false;
     }
+    try {
+        // The run matches with the JIT; so does the plain search. (In PCRE2 10.42 the
+        // interpreter and the JIT disagree on "^" right after invalid UTF-8.)
+        if (compiles) plain.Study();
+    } catch (const RegexError&) {
+        return 0;
+    }
     std::string text;
     BuildSearchText(file, text);
     std::vector<Match> expected;
