@@ -17,6 +17,7 @@
 #include "ui/results_view.h"
 #include "ui/search_page.h"
 #include "ui/single_file_commands.h"
+#include "ui/single_file_page.h"
 #include "ui/sound.h"
 
 #include <QApplication>
@@ -571,8 +572,14 @@ void SearchCommands::WynikiWyszukiwaniaDblClick() {
         return;
     const TWynik w = wyniki_[static_cast<size_t>(current.row())];
     const std::string path(w.NazwaPliku);
-    if (window_.singleFileCommands().showResult(path, w.isFileHeader(), w.Pozycja, w.Dlugosc))
-        window_.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
+    if (!window_.singleFileCommands().showResult(path, w.isFileHeader(), w.Pozycja, w.Dlugosc))
+        return;
+    window_.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
+    // The editor had the hidden page's size when it scrolled to the hit: once the page
+    // is laid out, the hit is brought into view again.
+    QPlainTextEdit* editor = window_.PrzeszukajPlik->Edytor;
+    editor->ensureCursorVisible();
+    QTimer::singleShot(0, editor, [editor] { editor->ensureCursorVisible(); });
 }
 
 void SearchCommands::DolnyPanel1DblClick() {
