@@ -1,11 +1,17 @@
 #include "platform/program_folder.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The build sets it from the install layout.
+#ifndef KWERDA_DATA_FROM_BIN
+#define KWERDA_DATA_FROM_BIN "../share/kwerda"
+#endif
 
 namespace kwerda {
 
@@ -69,6 +75,33 @@ void SetProgramFolder(const std::string& dir) {
     overrideFolder = folder;
 }
 
+const char* DataFolderFromExecutables() {
+    return KWERDA_DATA_FROM_BIN;
+}
+
+std::string InstalledDataFolder(const std::string& executableFolder) {
+    const std::string folder = WithSlash(executableFolder) + DataFolderFromExecutables();
+    struct stat st{};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    // Without "bin/..", so that the folder compares equal to itself however it is reached.
+    char resolved[PATH_MAX];
+    return WithSlash(realpath(folder.c_str(), resolved) ? std::string(resolved) : folder);
+}
+
+std::string DataFolder() {
+    const std::string exeFolder = ExecutableFolder();
+    std::string installed = InstalledDataFolder(exeFolder);
+    return installed.empty() ? exeFolder : installed;
+}
+
+std::string DefaultProgramFolder(const std::string& executableFolder) {
+    if (InstalledDataFolder(executableFolder).empty() && access(executableFolder.c_str(), W_OK) == 0)
+        return WithSlash(executableFolder);
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string config = xdg && xdg[0] == '/' ? std::string(xdg) : HomeFolder() + "/.config";
+    return WithSlash(config) + "kwerda/";
+}
+
 std::string ProgramFolder() {
     std::string folder;
     {
@@ -76,21 +109,24 @@ std::string ProgramFolder() {
         folder = overrideFolder;
     }
     if (folder.empty()) {
-        std::string exeFolder = ExecutableFolder();
-        if (access(exeFolder.c_str(), W_OK) == 0) return exeFolder;
-        const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        std::string config = xdg && xdg[0] == '/' ? std::string(xdg) : HomeFolder() + "/.config";
-        folder = WithSlash(config) + "kwerda/";
+        const std::string exeFolder = ExecutableFolder();
+        folder = DefaultProgramFolder(exeFolder);
+        if (folder == exeFolder) return folder;
     }
     struct stat st{};
     if (stat(folder.c_str(), &st) != 0) MakeFolders(folder);
     return folder;
 }
 
+std::string ChosenProgramFolder() {
+    std::lock_guard lock(overrideMutex);
+    return overrideFolder;
+}
+
 std::vector<std::string> LanguageFolders() {
     std::vector<std::string> out{ProgramFolder()};
-    std::string exeFolder = ExecutableFolder();
-    if (exeFolder != out.front()) out.push_back(exeFolder);
+    std::string dataFolder = DataFolder();
+    if (dataFolder != out.front()) out.push_back(dataFolder);
     return out;
 }
 
