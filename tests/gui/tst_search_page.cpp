@@ -170,6 +170,7 @@ private slots:
     void historiesAfterARunAndARestart();
     void doubleClickOpensTheResult_data();
     void doubleClickOpensTheResult();
+    void anOpenedHitFarDownIsInView();
     void rowsAreDrawnInTheirColours();
     void contextMenuCopiesPathAndRow();
     void rowsReachAssistiveTechnology();
@@ -662,6 +663,24 @@ void TestSearchPage::doubleClickOpensTheResult() {
     QCOMPARE(edytor->textCursor().selectedText(), selected);
     QCOMPARE(edytor->textCursor().selectionStart(), caret);
     QVERIFY(!t.w->findChild<QPushButton*>(QStringLiteral("Nastepny"))->isEnabled());
+}
+
+void TestSearchPage::anOpenedHitFarDownIsInView() {
+    Page t;
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += "linia bez niczego\n";
+    text += "tu jest kot\n";
+    t.put("a.txt", text);
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(80, 18 + 9));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(80, 18 + 9));
+    auto* edytor = t.w->findChild<QPlainTextEdit*>(QStringLiteral("Edytor"));
+    QTRY_COMPARE(edytor->textCursor().selectedText(), QStringLiteral("kot"));
+    QTRY_VERIFY(edytor->viewport()->rect().contains(edytor->cursorRect()));
 }
 
 void TestSearchPage::rowsAreDrawnInTheirColours() {
