@@ -11,7 +11,7 @@ namespace kwerda {
 namespace {
 
 // Rounds to the nearest integer with halves to the even neighbour (the default
-// floating-point rounding mode), as the bar always did.
+// floating-point rounding mode), so that 12.5 % shows as 12 % and 13.5 % as 14 %.
 int roundEven(double x) {
     return static_cast<int>(std::nearbyint(x));
 }
