@@ -268,18 +268,28 @@ EditorSplice SpliceBefore(std::string_view bytes, const CodePage& codePage, size
     end = std::max(start, std::min(end, bytes.size()));
     EditorSplice s;
     s.oldEnd = end;
-    // After an LF a unit always begins, whatever comes before or after it; the bytes
-    // up to the last LF before the match and from the first LF after it stay as they
-    // are, and so do their units.
+    // A byte below 0x80 other than CR is the last byte of its unit (a character of its
+    // own, or the LF of a line break), whatever comes before or after it. So the units
+    // up to such a byte before the match, and from such a byte after it on, read the
+    // same before and after the replacement.
+    auto unitEnd = [&](size_t i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        return b < 0x80 && b != '\r';
+    };
     s.byteFrom = 0;
     for (size_t i = start; i > 0; --i) {
-        if (bytes[i - 1] == '\n') {
+        if (unitEnd(i - 1)) {
             s.byteFrom = i;
             break;
         }
     }
-    const size_t lf = bytes.find('\n', end);
-    s.byteTo = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    s.byteTo = bytes.size();
+    for (size_t i = end; i < bytes.size(); ++i) {
+        if (unitEnd(i)) {
+            s.byteTo = i + 1;
+            break;
+        }
+    }
     s.from = EditorPosition(bytes, codePage, s.byteFrom, Edge::Start);
     const std::string_view part = bytes.substr(s.byteFrom, s.byteTo - s.byteFrom);
     s.to = s.from + EditorPosition(part, codePage, part.size(), Edge::Start);

@@ -69,10 +69,10 @@ bool EngineBytes(std::u16string_view text, const CodePage& codePage, std::string
 
 // A replacement in an engine text that the editor shows, made in the editor as a small
 // edit instead of a new whole text. Before replacing [start, end) of the text, the
-// splice names the part of the text that the replacement can change the look of (from
-// the line start before the match to the line end after it: a replaced CR or LF, or
-// replaced bytes of a character, change how their neighbours read) and its editor
-// range.
+// splice names the part of the text that the replacement can change the look of (a
+// replaced CR or LF, or replaced bytes of a character, change how their neighbours
+// read: the part reaches from the last plain ASCII character before the match to the
+// first one after it) and its editor range.
 struct EditorSplice {
     size_t byteFrom = 0, byteTo = 0;  // in the text before the replacement
     size_t from = 0, to = 0;          // editor positions of byteFrom and byteTo

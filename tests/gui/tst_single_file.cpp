@@ -314,11 +314,18 @@ void TestSingleFile::typedTextIsSearchedToo() {
     QCOMPARE(t.selected(), QStringLiteral("here"));
     QCOMPARE(t.selectionStart(), 19);
     QVERIFY(t.p->Nastepny->isEnabled());
+    // A bad expression: the status says so; selection and Next stay.
+    t.type(t.p->Wyrazenie2, QStringLiteral("here("));
+    t.click(t.p->Znajdz);
+    QCOMPARE(t.stan(), kBadExpression);
+    QCOMPARE(t.selected(), QStringLiteral("here"));
+    QCOMPARE(t.selectionStart(), 19);
+    QVERIFY(t.p->Nastepny->isEnabled());
     // An empty editor: nothing happens, not even the status.
     t.f.dialogs.saveAnswers.push_back(SaveChoice::Discard);
     t.click(t.p->Zamknij);
     t.click(t.p->Znajdz);
-    QCOMPARE(t.stan(), Found(1));
+    QCOMPARE(t.stan(), kBadExpression);
     QVERIFY(!t.p->Nastepny->isEnabled());
 }
 
