@@ -41,7 +41,7 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 // What rewritePattern changes in a pattern before it is compiled.
 struct Rewrite {
     // Bytes above ASCII that PCRE2's extended syntax would drop but that are
-    // characters of the code page, each written as "\\xHH" so that it matches itself;
+    // characters of the code page, each written as "\xHH" so that it matches itself;
     // nullptr for none.
     const std::array<bool, 256>* keep = nullptr;
     // Each "^" and "$" gets the condition that it does not stand between a CR and an LF.

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,71 @@ INSTANTIATE_TEST_SUITE_P(
         // "[:" that starts no POSIX class: the class ends at the first ']'.
         SearchCase{"ColonBracketThatIsNoPosixClass", "utf-8", "ab[[:a]|cd:]]", "cd:]]", {"cd:]]"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Generated cases in the same spirit: patterns made of the pieces above (comments,
+// quotations, octal codes, "[:" in classes, NEL) around literal text, on generated
+// files in both code pages; every run must find what a plain search finds.
+TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
+    struct Found : SearchSink {
+        std::vector<std::string> records;
+        void onRecord(const TWynik& w) override {
+            if (w.NumerLinii >= 0)
+                records.push_back(std::string(w.NazwaPliku) + ":" + std::to_string(w.Pozycja) + "+" +
+                                  std::to_string(w.Dlugosc));
+        }
+    };
+    std::mt19937 random(913);
+    TempDir t;
+    const std::string alphabet("ab1 :[]|\r\n\x85\xC2", 12);
+    std::vector<std::string> files;
+    for (int f = 0; f < 16; ++f) {
+        std::string text;
+        const int length = static_cast<int>(random() % 16);
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        files.push_back(text);
+        t.write("f" + std::to_string(10 + f), text);
+    }
+    const char* const pieces[] = {"a",     "b",       "ab",      "#c\n",     "(?#c)",       "\\E",  "\\Q\\E",
+                                  "\\Qa b\\E", "?",  "*",       "+",         "\\15",        "\\12", "\\1",
+                                  "(a)",   "[[:a]|b:]]", "[[:alpha:]]", "\xC2\x85", "\x85", "|",     "\\c|",
+                                  "(?:a|b)", "{0,1}", "\\b",     "^",         "$",           "[ab]",  " "};
+    int compared = 0;
+    for (int n = 0; n < 300; ++n) {
+        std::string pattern;
+        const int count = 1 + static_cast<int>(random() % 5);
+        for (int i = 0; i < count; ++i) pattern += pieces[random() % std::size(pieces)];
+        for (const CodePage& cp : {CodePage::utf8(), CodePage::windows1250()}) {
+            PerlRegEx plain(cp);
+            plain.setRegEx(pattern);
+            try {
+                plain.Compile();
+            } catch (const RegexError&) {
+                continue;
+            }
+            plain.Study();
+            Found expected, run;
+            for (size_t f = 0; f < files.size(); ++f) {
+                std::string text;
+                BuildSearchText(files[f], text);
+                plain.setSubject(text);
+                for (bool ok = plain.Match(); ok; ok = plain.MatchAgain())
+                    expected.records.push_back(t.path() + "f" + std::to_string(10 + f) + ":" +
+                                               std::to_string(plain.matchStart() + 1) + "+" +
+                                               std::to_string(plain.matchEnd() - plain.matchStart()));
+            }
+            RunOptions o;
+            o.folders = t.path();
+            o.mask = "*";
+            o.expression = pattern;
+            o.codePage = cp;
+            o.threads = 1;
+            RunSearch(o, run);
+            ASSERT_EQ(run.records, expected.records) << cp.name() << " " << pattern;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 200);
+}
 
 // ---- Saved files ----
 
