@@ -1,0 +1,30 @@
+#pragma once
+// SHA-256 (FIPS 180-4): the hash that tells whether a file is still the one a replacing
+// run wrote.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kwerda {
+
+class Sha256 {
+public:
+    Sha256();
+    // Adds bytes to the message; may be called any number of times.
+    void update(std::string_view bytes);
+    // The digest of everything added. The object is spent afterwards.
+    std::array<uint8_t, 32> finish();
+
+private:
+    void block(const uint8_t* p);
+    uint32_t h_[8];
+    uint8_t buf_[64];
+    size_t used_ = 0;
+    uint64_t length_ = 0; // bytes added
+};
+
+// The digest of bytes as 64 lower-case hexadecimal digits.
+std::string Sha256Hex(std::string_view bytes);
+
+} // namespace kwerda
