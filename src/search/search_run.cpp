@@ -149,7 +149,10 @@ public:
             regex_.ReplaceAll();
             BuildSearchText(regex_.subject(), raw_);
             text_ = regex_.takeSubject();
-            WriteFileAtomically(path, raw_);
+            if (!o_.rewrites || o_.rewrites->beforeRewrite(path, file_.view(), raw_)) {
+                WriteFileAtomically(path, raw_);
+                if (o_.rewrites) o_.rewrites->afterRewrite(path);
+            }
         } else {
             text_ = regex_.takeSubject();
         }

@@ -14,6 +14,18 @@
 
 namespace kwerda {
 
+// Sees each file a replacing run is about to rewrite (the undo journal, the preview).
+class RewriteObserver {
+public:
+    virtual ~RewriteObserver() = default;
+    // Called on the run's thread before path is rewritten, with the file's whole bytes
+    // and the bytes that are to replace them. True lets the run write them; false leaves
+    // the file as it is. An exception ends the run as a failed write, the file unwritten.
+    virtual bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) = 0;
+    // Called once path holds the new bytes.
+    virtual void afterRewrite(const std::string& path) {}
+};
+
 struct RunOptions {
     std::string folders;     // the folder field: folders separated by ';', taken as typed
     std::string mask;        // one file-name mask
@@ -28,6 +40,8 @@ struct RunOptions {
     // The records come in the same order whatever the number.
     int threads = 0;
     CodePage codePage = CodePage::utf8();
+    // Told of every rewrite of a replacing run, when given; not owned.
+    RewriteObserver* rewrites = nullptr;
 };
 
 // The context length of a typed text: its number, 20 when it is not a number; a
