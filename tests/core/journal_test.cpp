@@ -1,0 +1,341 @@
+// The undo journal of replacing runs: round trips on a small tree, files changed since a
+// run, the size limit, and journals cut short by a crash at every byte.
+#include "search/journal.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kwerda;
+using kwerda::test::TempDir;
+
+namespace {
+
+class NoSink : public SearchSink {
+public:
+    void onRecord(const TWynik&) override {}
+};
+
+struct FileState {
+    std::string bytes;
+    unsigned mode = 0;
+    bool operator==(const FileState&) const = default;
+};
+using Tree = std::map<std::string, FileState>;
+
+// Every file under dir (relative name -> bytes and permissions), the journal's folder left out.
+Tree Snapshot(const std::string& dir) {
+    Tree t;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st{};
+        stat(e.path().c_str(), &st);
+        t[e.path().string().substr(dir.size())] = {TempDir::read(e.path().string()), st.st_mode & 07777u};
+    }
+    return t;
+}
+
+// A tree with LF and CR LF files, odd permissions, a name with a tab and a line break,
+// a file without a match and one with a NUL byte (never rewritten).
+void MakeTree(const TempDir& t) {
+    t.write("d/a.txt", "kot i kot\npies\n");
+    t.write("d/crlf.txt", "jeden\r\nkot\r\n");
+    t.write("d/sub/b.txt", "bez kota? nie: kot");
+    t.write("d/sub/tab\tand\nbreak", "kot");
+    t.write("d/none.txt", "pies\n");
+    t.write("d/nul.bin", std::string("kot\0kot", 7));
+    chmod((t / "d/a.txt").c_str(), 0640);
+    chmod((t / "d/crlf.txt").c_str(), 0751);
+    chmod((t / "d/sub/b.txt").c_str(), 0600);
+}
+
+RunResult Replace(const std::string& folders, const std::string& expr, const std::string& by,
+                  const std::string& undo, uint64_t limit = kDefaultUndoLimit, std::string* run = nullptr) {
+    RunOptions o;
+    o.folders = folders;
+    o.mask = "*";
+    o.expression = expr;
+    o.replace = true;
+    o.replacement = by;
+    UndoJournal journal(undo, UndoRunInfo{folders, "*", expr, by, "UTF-8"}, limit);
+    o.rewrites = &journal;
+    NoSink sink;
+    RunResult r = RunSearch(o, sink);
+    journal.finish();
+    if (run) *run = journal.run();
+    return r;
+}
+
+} // namespace
+
+TEST(Journal, ReplaceThenUndoGivesTheTreeBackByteForByteWithPermissions) {
+    TempDir t;
+    MakeTree(t);
+    const std::string undo = t / "undo/";
+    const Tree before = Snapshot(t / "d/");
+    ASSERT_EQ(Replace(t / "d/", "kot", "KOCUR", undo).outcome, RunOutcome::Finished);
+    ASSERT_NE(Snapshot(t / "d/"), before);
+
+    std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].info.expression, "kot");
+    EXPECT_EQ(runs[0].info.folders, t / "d/");
+    const UndoReport report = UndoRun(runs[0]);
+    EXPECT_EQ(report.restored.size(), 4u);
+    EXPECT_TRUE(report.changed.empty());
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(Snapshot(t / "d/"), before);
+    // Nothing is left to undo: the run's folder is gone.
+    EXPECT_TRUE(ListUndoRuns(undo).empty());
+}
+
+TEST(Journal, AFileChangedSinceTheRunIsLeftAndNamedTheRestRestored) {
+    TempDir t;
+    MakeTree(t);
+    const std::string undo = t / "undo/";
+    Tree before = Snapshot(t / "d/");
+    Replace(t / "d/", "kot", "KOCUR", undo);
+    t.write("d/a.txt", "edited by hand\n");
+
+    UndoReport report = UndoRun(ListUndoRuns(undo).at(0));
+    EXPECT_EQ(report.changed, std::vector<std::string>{t / "d/a.txt"});
+    EXPECT_EQ(report.restored.size(), 3u);
+    Tree after = Snapshot(t / "d/");
+    EXPECT_EQ(after["a.txt"].bytes, "edited by hand\n");
+    after.erase("a.txt");
+    before.erase("a.txt");
+    EXPECT_EQ(after, before);
+    // The run stays, marked undone, so that it can be tried again.
+    std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].undone);
+}
+
+TEST(Journal, TwoRunsOverTheSameFilesUndoInTurn) {
+    TempDir t;
+    MakeTree(t);
+    const std::string undo = t / "undo/";
+    const Tree original = Snapshot(t / "d/");
+    Replace(t / "d/", "kot", "kit", undo);
+    const Tree afterFirst = Snapshot(t / "d/");
+    Replace(t / "d/", "kit", "kat", undo);
+
+    std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+    ASSERT_EQ(runs.size(), 2u);
+    // The first run's files were rewritten again: undoing it first touches none of them.
+    UndoReport early = UndoRun(runs[0]);
+    EXPECT_TRUE(early.restored.empty());
+    EXPECT_EQ(early.changed.size(), 4u);
+
+    UndoRun(runs[1]);
+    EXPECT_EQ(Snapshot(t / "d/"), afterFirst);
+    UndoRun(ListUndoRuns(undo).at(0));
+    EXPECT_EQ(Snapshot(t / "d/"), original);
+}
+
+TEST(Journal, AFolderSearchedTwiceComesBackToItsFirstBytes) {
+    TempDir t;
+    t.write("d/f", "aaa");
+    const std::string undo = t / "undo/";
+    // The second pass sees the first pass's output.
+    Replace(t / "d/;" + t / "d/", "a", "aa", undo);
+    ASSERT_EQ(TempDir::read(t / "d/f").substr(0, 13), std::string(12, 'a'));
+    EXPECT_EQ(ListUndoRuns(undo).at(0).files.size(), 2u);
+    UndoRun(ListUndoRuns(undo).at(0));
+    EXPECT_EQ(TempDir::read(t / "d/f"), "aaa");
+}
+
+TEST(Journal, TheOldestRunsGoWhenTheLimitIsPassedTheLastOneStays) {
+    TempDir t;
+    t.write("d/f", "a");
+    const std::string undo = t / "undo/";
+    std::string first, second, third;
+    Replace(t / "d/", "a", "b", undo, kDefaultUndoLimit, &first);
+    Replace(t / "d/", "b", "c", undo, kDefaultUndoLimit, &second);
+    ASSERT_EQ(ListUndoRuns(undo).size(), 2u);
+    Replace(t / "d/", "c", "d", undo, 1, &third);
+    std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].run, third);
+    EXPECT_NE(first, second);
+}
+
+TEST(Journal, ARunThatRewritesNothingLeavesNoRun) {
+    TempDir t;
+    t.write("d/f", "a");
+    Replace(t / "d/", "zzz", "b", t / "undo/");
+    EXPECT_TRUE(ListUndoRuns(t / "undo/").empty());
+}
+
+TEST(Journal, AJournalThatCannotBeWrittenEndsTheRunBeforeAnyFileIsTouched) {
+    TempDir t;
+    t.write("d/f", "kot");
+    t.write("undo", "a file where the folder should be");
+    RunResult r = Replace(t / "d/", "kot", "pies", t / "undo/");
+    EXPECT_EQ(r.outcome, RunOutcome::WriteFailed);
+    EXPECT_NE(r.error.find("undo journal"), std::string::npos) << r.error;
+    EXPECT_EQ(TempDir::read(t / "d/f"), "kot");
+}
+
+TEST(Journal, DamagedOldBytesAreRefusedAndTheirFileLeftAsTheRunWroteIt) {
+    TempDir t;
+    t.write("d/f", "kot");
+    t.write("d/g", "kot kot");
+    const std::string undo = t / "undo/";
+    Replace(t / "d/", "kot", "pies", undo);
+    const Tree rewritten = Snapshot(t / "d/");
+    UndoRunEntry run = ListUndoRuns(undo).at(0);
+    ASSERT_EQ(run.files.size(), 2u);
+    ASSERT_EQ(run.files[0].path, t / "d/f");
+    std::string journal = TempDir::read(run.folder + "journal");
+    ASSERT_EQ(journal.substr(run.files[0].offset, 3), "kot");
+    journal[run.files[0].offset] = 'K';
+    t.write("undo/" + run.run + "/journal", journal);
+
+    UndoReport report = UndoRun(run);
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_NE(report.failed[0].find(t / "d/f"), std::string::npos) << report.failed[0];
+    EXPECT_EQ(report.restored, std::vector<std::string>{t / "d/g"});
+    EXPECT_EQ(TempDir::read(t / "d/f"), rewritten.at("f").bytes);
+    EXPECT_EQ(TempDir::read(t / "d/g"), "kot kot");
+    EXPECT_TRUE(ListUndoRuns(undo).at(0).undone);
+}
+
+// A crash can stop the journal at any byte. The run renames a file only after its
+// record (line and old bytes) is on disk, so at a cut the files whose records are whole
+// may hold the run's bytes (the last of them perhaps still its old ones), and the others
+// hold their old ones. Undo then gives back the whole original tree, or (a cut inside
+// the first line) finds no run. The cuts are taken around every line break and inside
+// every stretch of old bytes.
+TEST(Journal, AJournalCutAnywhereRestoresOrFindsNothingAndLosesNoFile) {
+    TempDir t;
+    t.write("d/1", "kot\n");
+    t.write("d/2", "a kot b\n");
+    t.write("d/3", "kot kot");
+    const Tree original = Snapshot(t / "d/");
+    const std::string undo = t / "undo/";
+    std::string run;
+    Replace(t / "d/", "kot", "pies", undo, kDefaultUndoLimit, &run);
+    const Tree rewritten = Snapshot(t / "d/");
+    const std::string journal = TempDir::read(undo + run + "/journal");
+    const std::vector<UndoFileEntry> files = ListUndoRuns(undo).at(0).files;
+    ASSERT_EQ(files.size(), 3u);
+
+    std::vector<size_t> cuts = {0, 1, journal.size()};
+    for (size_t at = 0; (at = journal.find('\n', at)) != std::string::npos; ++at)
+        for (size_t c : {at - 1, at, at + 1}) cuts.push_back(c);
+    for (const UndoFileEntry& f : files) cuts.push_back(f.offset + f.oldSize / 2);
+
+    for (size_t cut : cuts) {
+        if (cut > journal.size()) continue;
+        for (bool lastRenamed : {false, true}) {
+            SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, last whole record's file renamed: " +
+                         std::to_string(lastRenamed));
+            std::vector<std::string> whole;
+            for (const UndoFileEntry& f : files)
+                if (f.offset + f.oldSize <= cut) whole.push_back(f.path);
+            for (const auto& [name, state] : original) {
+                const std::string path = t / "d/" + name;
+                const bool logged = std::find(whole.begin(), whole.end(), path) != whole.end();
+                const bool renamed = logged && (lastRenamed || path != whole.back());
+                t.write("d/" + name, renamed ? rewritten.at(name).bytes : state.bytes);
+            }
+            t.write("undo/" + run + "/journal", journal.substr(0, cut));
+
+            std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+            if (!runs.empty()) {
+                EXPECT_LE(runs.back().files.size(), whole.size());
+                UndoReport report = UndoRun(runs.back());
+                EXPECT_TRUE(report.failed.empty());
+                EXPECT_TRUE(report.changed.empty());
+            }
+            EXPECT_EQ(Snapshot(t / "d/"), original);
+            // The run's folder may be gone after a full undo: it comes back with the next cut.
+            std::filesystem::create_directories(undo + run);
+        }
+    }
+}
+
+// A process killed at each step of a replacing run (after a file's record is on disk
+// and before its rename; after its rename): undo afterwards gives back the original tree.
+class KillAt : public RewriteObserver {
+public:
+    KillAt(UndoJournal& journal, int file, bool afterRename) : journal_(journal), file_(file), after_(afterRename) {}
+    bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override {
+        journal_.beforeRewrite(path, oldBytes, newBytes);
+        if (++seen_ == file_ && !after_) raise(SIGKILL);
+        return true;
+    }
+    void afterRewrite(const std::string& path) override {
+        journal_.afterRewrite(path);
+        if (seen_ == file_ && after_) raise(SIGKILL);
+    }
+
+private:
+    UndoJournal& journal_;
+    int file_, seen_ = 0;
+    bool after_;
+};
+
+TEST(Journal, ARunKilledAtAnyStepIsUndoneToTheOriginalTree) {
+    for (int file = 1; file <= 3; ++file) {
+        for (bool afterRename : {false, true}) {
+            SCOPED_TRACE("killed at file " + std::to_string(file) + (afterRename ? " after" : " before") +
+                         " its rename");
+            TempDir t;
+            t.write("d/1", "kot\n");
+            t.write("d/2", "a kot b\r\n");
+            t.write("d/3", "kot kot");
+            const Tree original = Snapshot(t / "d/");
+            const std::string undo = t / "undo/";
+            fflush(nullptr);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                RunOptions o;
+                o.folders = t / "d/";
+                o.mask = "*";
+                o.expression = "kot";
+                o.replace = true;
+                o.replacement = "pies";
+                UndoJournal journal(undo, UndoRunInfo{o.folders, "*", "kot", "pies", "UTF-8"});
+                KillAt kill(journal, file, afterRename);
+                o.rewrites = &kill;
+                NoSink sink;
+                RunSearch(o, sink);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            const std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].files.size(), static_cast<size_t>(file));
+            const UndoReport report = UndoRun(runs[0]);
+            EXPECT_EQ(report.restored.size(), static_cast<size_t>(afterRename ? file : file - 1));
+            EXPECT_TRUE(report.failed.empty());
+            EXPECT_EQ(Snapshot(t / "d/"), original);
+        }
+    }
+}
+
+TEST(Journal, UndoFolderFollowsTheChosenProgramFolderElseXdgDataHome) {
+    EXPECT_EQ(UndoFolder("/p/home"), "/p/home/undo/");
+    EXPECT_EQ(UndoFolder("/p/home/"), "/p/home/undo/");
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/x/data", 1);
+    EXPECT_EQ(UndoFolder(""), "/x/data/kwerda/undo/");
+    setenv("XDG_DATA_HOME", "relative", 1);
+    setenv("HOME", getenv("HOME") ? getenv("HOME") : "/root", 1);
+    EXPECT_EQ(UndoFolder(""), std::string(getenv("HOME")) + "/.local/share/kwerda/undo/");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
