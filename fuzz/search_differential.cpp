@@ -1,14 +1,16 @@
 // A run of the engine over one file against a plain search of the file's whole search
 // text with the expression object alone. The run may pass over a file by its shortcuts
 // (required texts, the raw-bytes pass) only when the plain search finds nothing there;
-// any difference in the matches, or in the file a replacing run leaves, aborts.
+// any difference in the matches, or in the file a replacing run leaves, aborts. A file
+// rewritten with its own line breaks must read, as a search text, as the plain search's
+// replaced text does.
 //
 // Input: byte 0 holds the options, byte 1 the length n of the expression, the next n
 // bytes the expression (bytes of the code page), the rest the file.
 //   bit 0  windows-1250 (else UTF-8)       bit 4  "Tryb wieloliniowy" (dot-all)
 //   bit 1  letter case does not matter     bit 5  two threads (else one)
 //   bit 2  plain text (else regular)       bit 6  replace every match by "<$0>"
-//   bit 3  whole words (plain text only)
+//   bit 3  whole words (plain text only)   bit 7  a rewritten file gets CR LF after every line
 #include "fuzz/fuzz_folder.h"
 #include "search/perl_regex.h"
 #include "search/search_run.h"
@@ -54,9 +56,9 @@ std::string Printable(std::string_view s) {
 
 [[noreturn]] void Differs(const char* what, const RunOptions& o, std::string_view file) {
     std::fprintf(stderr, "search_differential: %s\n  code page %s, regular %d, case %d, whole words %d, dot-all %d, "
-                         "threads %d, replace %d\n  expression \"%s\"\n  file \"%s\"\n",
+                         "threads %d, replace %d, CR LF %d\n  expression \"%s\"\n  file \"%s\"\n",
                  what, o.codePage.name().c_str(), o.expr.regular, o.expr.caseSensitive, o.expr.wholeWords,
-                 o.expr.dotAll, o.threads, o.replace, Printable(o.expression).c_str(), Printable(file).c_str());
+                 o.expr.dotAll, o.threads, o.replace, o.crlfBreaks, Printable(o.expression).c_str(), Printable(file).c_str());
     std::abort();
 }
 
@@ -90,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.threads = bits & 32 ? 2 : 1;
     o.replace = bits & 64;
     o.replacement = "<$0>";
+    o.crlfBreaks = bits & 128;
 
     // The plain search: the search text built whole, every match in turn.
     PerlRegEx plain(o.codePage);
@@ -146,6 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Print("run", run.found);
         Differs("the run found other matches", o, file);
     }
-    if (o.replace && folder.read(path) != rewritten) Differs("the replacing run left another file", o, file);
+    if (o.replace) {
+        std::string after = folder.read(path);
+        // A rewrite with its own line breaks, seen as the search text.
+        if (!o.crlfBreaks && rewritten != file) {
+            std::string text;
+            BuildSearchText(after, text);
+            after = std::move(text);
+        }
+        if (after != rewritten) Differs("the replacing run left another file", o, file);
+    }
     return 0;
 }

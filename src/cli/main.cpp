@@ -41,6 +41,8 @@ const char* kUsage =
     "      --no-subdirs        do not search subfolders\n"
     "      --skip-binary       skip files that fail the text test\n"
     "  -r, --replace TEXT      replacing run with this replacement text\n"
+    "      --crlf              a rewritten file gets CR LF after every line, the last one too\n"
+    "                          (default: it keeps its own line breaks)\n"
     "  -C, --context N         context characters on each side (default 20; not a number: 20)\n"
     "      --encoding NAME     code page: utf-8, windows-1250, any single-byte code page ICU knows\n"
     "                          (default: the locale's)\n"
@@ -94,6 +96,7 @@ const OptionSpec kSearchOptions[] = {
     {"expr-file", 0, true},     {"plain", 'F', false},     {"ignore-case", 'i', false},
     {"dotall", 's', false},     {"whole-words", 'w', false}, {"no-subdirs", 0, false},
     {"skip-binary", 0, false},  {"replace", 'r', true},    {"context", 'C', true},
+    {"crlf", 0, false},
     {"encoding", 0, true},      {"save-results", 'o', true}, {"format", 'f', true},
     {"out", 0, true},           {"separator", 0, true},    {"open", 0, true},
     {"close", 0, true},         {"quiet", 'q', false},     {"threads", 'j', true},
@@ -292,8 +295,15 @@ public:
         progress_.clear();
         if (error == ENOENT && !path.empty() && path.back() == '/')
             console_.error("no such folder: " + std::string(path));
+        else if (error == EFBIG || error == EOVERFLOW)
+            console_.error("not searched, too large: " + std::string(path) +
+                           " (positions beyond 2 GiB do not fit a result record)");
         else
             console_.error("cannot read " + std::string(path) + ": " + std::strerror(error));
+    }
+    void onNotWritten(std::string_view path, std::string_view message) override {
+        progress_.clear();
+        console_.error(std::string(message));
     }
     void done() { progress_.clear(); }
 
@@ -357,6 +367,7 @@ int Search(int argc, char** argv, Console& console) {
     o.skipBinary = st.skipBinary;
     o.replace = st.replace;
     o.replacement = st.replacement;
+    o.crlfBreaks = Flag(a, "crlf");
     o.context = std::max(setup.config.contextLength, 0);
     if (auto c = Value(a, "context")) o.context = ContextFromText(*c);
     if (auto j = Value(a, "threads")) {
@@ -404,6 +415,8 @@ int Search(int argc, char** argv, Console& console) {
     console.say(FormatMessage(eo.messages.JStanZnalezionoWPlikach,
                               {std::to_string(r.summary.matches), std::to_string(r.summary.files),
                                r.summary.secondsText()}));
+    // A file left unwritten is a failed write, though the run went on.
+    if (!r.notWritten.empty()) return 2;
     return r.summary.matches > 0 ? 0 : 1;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,72 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& path, int err) {
     throw std::runtime_error("Cannot write file \"" + path + "\". " + std::strerror(err));
+}
+
+[[noreturn]] void FailChanged(const std::string& path) {
+    throw FileChangedError("Cannot write file \"" + path +
+                           "\". It changed after it was read and is left as it is now.");
+}
+
+FileStamp StampFrom(const struct stat& st) {
+    FileStamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// True when the file at path holds exactly bytes, read a block at a time.
+bool Holds(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char block[65536];
+    size_t at = 0;
+    bool same = true;
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            same = false;
+            break;
+        }
+        if (n == 0) break;
+        if (at + size_t(n) > bytes.size() || std::memcmp(block, bytes.data() + at, size_t(n)) != 0) {
+            same = false;
+            break;
+        }
+        at += size_t(n);
+    }
+    close(fd);
+    return same && at == bytes.size();
+}
+
+void CheckUnchanged(const std::string& path, const std::string& target, const FileBuffer* readAs) {
+    if (!readAs || !readAs->stamp().valid()) return;
+    if (!(StampOf(target) == readAs->stamp()) || !Holds(target, readAs->view())) FailChanged(path);
+}
+
+constexpr std::string_view kTempMark = ".kwerda-";
+constexpr size_t kTempRandom = 6;
+
+// Six letters or digits, as mkstemp would choose them.
+std::string RandomSuffix() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 gen{std::random_device{}() ^ (uint64_t(getpid()) << 32)};
+    std::string s(kTempRandom, 'a');
+    for (char& c : s) c = kChars[gen() % (sizeof kChars - 1)];
+    return s;
+}
+
+void SyncFolder(const std::string& folder) {
+    // The rename is done: a folder that cannot be flushed (a file system without it)
+    // changes nothing the user could act on.
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -46,8 +114,10 @@ bool WriteProduced(int fd, const FileProducer& produce) {
     return ok;
 }
 
-void WriteInPlace(const std::string& path, const FileProducer& produce) {
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+void WriteInPlace(const std::string& path, const std::string& target, const FileProducer& produce,
+                  const FileBuffer* readAs) {
+    CheckUnchanged(path, target, readAs);
+    int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) Fail(path, errno);
     bool ok = WriteProduced(fd, produce) && fsync(fd) == 0;
     int err = errno;
@@ -91,8 +161,15 @@ char* FileBuffer::reserve(size_t n) {
     return data_.get();
 }
 
-int ReadWholeFile(const std::string& path, FileBuffer& buf) {
+FileStamp StampOf(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return {};
+    return StampFrom(st);
+}
+
+int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit) {
     buf.setSize(0);
+    buf.setStamp({});
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat st{};
@@ -105,11 +182,20 @@ int ReadWholeFile(const std::string& path, FileBuffer& buf) {
         close(fd);
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        close(fd);
+        return EFBIG;
+    }
     // The size is a hint: a file that grows or shrinks while read is read to its end.
     const size_t announced = static_cast<size_t>(st.st_size);
     size_t want = announced + 1;
     size_t got = 0;
     for (;;) {
+        if (got > limit) {
+            close(fd);
+            buf.setSize(0);
+            return EFBIG;
+        }
         const size_t asked = std::max(want, got + 1) - got;
         char* p = buf.reserve(got + asked);
         ssize_t n = read(fd, p + got, asked);
@@ -130,6 +216,7 @@ int ReadWholeFile(const std::string& path, FileBuffer& buf) {
     }
     close(fd);
     buf.setSize(got);
+    buf.setStamp(StampFrom(st));
     return 0;
 }
 
@@ -140,11 +227,12 @@ int ReadWholeFile(const std::string& path, std::string& out) {
     return err;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    WriteFileAtomically(path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); });
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const FileBuffer* readAs) {
+    WriteFileAtomically(
+        path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); }, readAs);
 }
 
-void WriteFileAtomically(const std::string& path, const FileProducer& produce) {
+void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs) {
     std::string target = path;
     if (char* real = realpath(path.c_str(), nullptr)) {
         target = real;
@@ -158,39 +246,106 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce) {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = folder + "." + name + ".kwerda-XXXXXX";
-    int fd = mkstemp(tmp.data());
+    const std::string tmpBase = folder + "." + name + std::string(kTempMark);
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
+
+    // A nameless file first: a kill while it is written leaves nothing behind. It gets
+    // its temporary name only once it is complete, for the moment before the rename.
+    std::string tmp;
+    bool named = false;
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        int err = errno;
-        if (exists && (err == EACCES || err == EPERM)) {
-            WriteInPlace(target, produce);
-            return;
+        const int tmpfileErr = errno;
+        tmp = tmpBase + "XXXXXX";
+        fd = mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            int err = errno;
+            if (err == EEXIST || err == EINVAL) err = tmpfileErr;
+            if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
+                WriteInPlace(path, target, produce, readAs);
+                return;
+            }
+            Fail(path, err);
         }
-        Fail(path, err);
+        named = true;
     }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Held until the rename is done: a later run removes the named file only when
+    // nobody holds it, that is when the rewrite that made it was killed.
+    flock(fd, LOCK_EX);
+
     bool ok = WriteProduced(fd, produce);
     int err = errno;
     if (ok) {
-        mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
         if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) {
             // Not allowed to give the file its old owner: it keeps ours, like a new file.
         }
         ok = fchmod(fd, mode) == 0 && fsync(fd) == 0;
         err = errno;
     }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    if (ok && !named) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            tmp = tmpBase + RandomSuffix();
+            if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                named = true;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+        if (!named) {
+            ok = false;
+            err = errno;
+        }
     }
-    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    if (ok) {
+        try {
+            CheckUnchanged(path, target, readAs);
+        } catch (const FileChangedError&) {
+            unlink(tmp.c_str());
+            close(fd);
+            throw;
+        }
+        if (rename(tmp.c_str(), target.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
     }
     if (!ok) {
-        unlink(tmp.c_str());
+        if (named) unlink(tmp.c_str());
+        close(fd);
         Fail(path, err);
     }
+    // The data was flushed before the rename; a failure to close can lose nothing now.
+    close(fd);
+    SyncFolder(folder);
+}
+
+bool IsRewriteTemporaryName(std::string_view name) {
+    if (name.size() < 1 + 1 + kTempMark.size() + kTempRandom || name.front() != '.') return false;
+    const std::string_view tail = name.substr(name.size() - kTempRandom - kTempMark.size());
+    if (tail.substr(0, kTempMark.size()) != kTempMark) return false;
+    for (char c : tail.substr(kTempMark.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+bool RemoveLeftoverTemporary(const std::string& folder, std::string_view name) {
+    if (!IsRewriteTemporaryName(name)) return false;
+    const std::string path = folder + std::string(name);
+    const std::string original = folder + std::string(name.substr(1, name.size() - 1 - kTempMark.size() - kTempRandom));
+    struct stat st{}, orig{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (lstat(original.c_str(), &orig) != 0) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat held{};
+    // Still the file looked at, and nobody writing it.
+    if (fstat(fd, &held) == 0 && held.st_ino == st.st_ino && held.st_dev == st.st_dev &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
 }
 
 } // namespace kwerda

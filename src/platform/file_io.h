@@ -1,11 +1,34 @@
 #pragma once
 // Whole-file reading and safe rewriting.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace kwerda {
+
+// What a file was when it was read: enough to tell, before it is replaced, that someone
+// changed it in between (an editor that writes in place changes the times and perhaps
+// the size; one that writes a new file and renames it changes the inode).
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0, changedNs = 0;
+    bool valid() const { return size >= 0; }
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of path as it is now (links followed); an invalid stamp when it cannot be
+// read.
+FileStamp StampOf(const std::string& path);
+
+// A rewrite that did not happen because the file changed after it was read; what() says
+// so with the path. The file is left as the other writer made it.
+struct FileChangedError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // A reusable read buffer: grows as needed and is never cleared byte by byte, so reading
 // many files costs no more than the reading.
@@ -16,32 +39,59 @@ public:
     // Room for at least n bytes; the content is kept up to size().
     char* reserve(size_t n);
     void setSize(size_t n) { size_ = n; }
+    // The file as it was when last read into this buffer.
+    const FileStamp& stamp() const { return stamp_; }
+    void setStamp(const FileStamp& s) { stamp_ = s; }
 
 private:
     std::unique_ptr<char[]> data_;
     size_t size_ = 0, capacity_ = 0;
+    FileStamp stamp_;
 };
 
-// Reads the whole file into buf. Returns 0, or the errno of the failure (a folder gives
-// EISDIR; anything but a regular file gives EINVAL).
-int ReadWholeFile(const std::string& path, FileBuffer& buf);
+// Reads the whole file into buf and keeps its stamp there. Returns 0, or the errno of
+// the failure (a folder gives EISDIR; anything but a regular file gives EINVAL). A file
+// larger than limit bytes (announced, or found while reading a growing file) gives EFBIG
+// with nothing kept, so that memory stays bounded by the limit.
+int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit = SIZE_MAX);
 
 // Reads the whole file into out (reusing its capacity). Returns 0, or the errno of the
 // failure (a folder gives EISDIR; anything but a regular file gives EINVAL).
 int ReadWholeFile(const std::string& path, std::string& out);
 
-// Replaces the file at path by bytes as a whole: a temporary file in the same folder is
-// written, flushed to disk, given the old file's permissions (and owner, where allowed)
-// and renamed over the old one, so a failure never leaves half a file. A link is
-// followed: the file it points to is replaced and the link stays. A file that exists
-// and that the user may not write fails as writing it in place would. When the folder
-// does not let us create the temporary file but the file itself is writable, the file
-// is written in place. Throws std::runtime_error with the system's error text.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Replaces the file at path by bytes as a whole, so that whenever the program stops
+// (killed, power cut) the file is either the old one or the new one in full:
+//  - the new content goes to a nameless file in the same folder (O_TMPFILE), or where
+//    the file system has none to a file named ".NAME.kwerda-XXXXXX", locked (flock) for
+//    as long as the rewrite runs;
+//  - it is given the old file's permissions (and owner, where allowed) and flushed to
+//    disk (fsync), then given a temporary name and renamed over the old file, and the
+//    folder is flushed so that the rename itself survives a power cut.
+// A temporary file left by a rewrite that was killed is removed by the next run that
+// lists the folder (RemoveLeftoverTemporary). A link is followed: the file it points to
+// is replaced and the link stays. A file that exists and that the user may not write
+// fails as writing it in place would. When the folder does not let us create the
+// temporary file but the file itself is writable, the file is written in place.
+// When readAs is given and holds a stamp, the file must still be what was read into it
+// (the same stamp, and the same bytes, which also catches a change within the file
+// system's time resolution) just before it is replaced; otherwise nothing is replaced
+// and FileChangedError is thrown. Other
+// failures (a full disk, a size limit) leave the old file and throw std::runtime_error
+// with the system's error text.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const FileBuffer* readAs = nullptr);
 
 // The same for content made piece by piece: produce hands each piece, in order, to the
 // function it is given, so a large file is written without holding it whole.
 using FileProducer = std::function<void(const std::function<void(std::string_view)>& write)>;
-void WriteFileAtomically(const std::string& path, const FileProducer& produce);
+void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs = nullptr);
+
+// True when name has the form of a rewrite's temporary file: ".NAME.kwerda-" followed
+// by six letters or digits, NAME not empty.
+bool IsRewriteTemporaryName(std::string_view name);
+
+// Removes folder + name (folder ends in '/') when it is a temporary file that a rewrite
+// left behind: a name of that form, a regular file, NAME standing beside it, and no
+// running rewrite holding it (its lock is free). True when it was removed.
+bool RemoveLeftoverTemporary(const std::string& folder, std::string_view name);
 
 } // namespace kwerda

@@ -1,5 +1,7 @@
 #include "search/folders.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -159,6 +161,12 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view m
     std::vector<DirEntry> entries;
     if (!ReadFolder(folder, entries, error) || mask.empty()) return files;
     for (DirEntry& e : entries) {
+        // A rewrite's temporary file is never searched; one that a killed run left
+        // behind goes now.
+        if (IsRewriteTemporaryName(e.name)) {
+            RemoveLeftoverTemporary(folder, e.name);
+            continue;
+        }
         if (!MaskMatches(mask, e.name, codePage)) continue;
         struct stat st{};
         if (KindOf(folder, e, &st) == 'f') files.push_back(std::move(e.name));

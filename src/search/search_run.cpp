@@ -83,6 +83,153 @@ std::string_view Otoczenie(std::string_view text, size_t start, size_t len, int 
     return text.substr(from, p - (text.data() + from));
 }
 
+size_t SearchTextSize(std::string_view bytes) {
+    if (const void* nul = std::memchr(bytes.data(), 0, bytes.size()))
+        bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
+    if (bytes.empty()) return 0;
+    // Each line break becomes two bytes, and the last line gets one if it has none.
+    size_t size = bytes.size();
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    // A lone CR or LF gains a byte; a CR LF stays two.
+    size += static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    while (const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p))) {
+        if (cr + 1 == end || cr[1] != '\n')
+            ++size;
+        else
+            --size; // its LF was counted
+        p = cr + 1;
+    }
+    const char last = bytes.back();
+    if (last != '\r' && last != '\n') size += 2;
+    return size;
+}
+
+std::string_view LineBreakStyle(std::string_view bytes) {
+    const size_t at = bytes.find_first_of("\r\n");
+    if (at == std::string_view::npos || bytes[at] == '\n') return "\n";
+    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+namespace {
+
+// The lines of a file's bytes, one after the other, each with its place in the file and
+// in the search text (where every line break is CR LF, and the last line has one even
+// when the file does not).
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view bytes) : b_(bytes) {
+        nextCr_ = Find('\r', 0);
+        nextLf_ = Find('\n', 0);
+        measure();
+    }
+    // The line's text in the search text: [textStart, textEnd); its break follows
+    // there, two bytes long.
+    size_t textStart() const { return s_; }
+    size_t textEnd() const { return s_ + len_; }
+    size_t breakEnd() const { return s_ + len_ + 2; }
+    // The line in the file: its bytes, then its break (empty for the last line of a
+    // file that does not end with a break).
+    std::string_view line() const { return b_.substr(bStart_, len_); }
+    std::string_view lineBreak() const { return b_.substr(bStart_ + len_, breakLen_); }
+    void next() {
+        bStart_ += len_ + breakLen_;
+        s_ += len_ + 2;
+        measure();
+    }
+
+private:
+    size_t Find(char c, size_t from) const {
+        const void* hit = std::memchr(b_.data() + from, c, b_.size() - from);
+        return hit ? static_cast<const char*>(hit) - b_.data() : b_.size();
+    }
+    void measure() {
+        if (nextCr_ < bStart_) nextCr_ = Find('\r', bStart_);
+        if (nextLf_ < bStart_) nextLf_ = Find('\n', bStart_);
+        const size_t brk = std::min(nextCr_, nextLf_);
+        len_ = brk - bStart_;
+        breakLen_ = brk == b_.size() ? 0 : (b_[brk] == '\r' && brk + 1 < b_.size() && b_[brk + 1] == '\n') ? 2 : 1;
+    }
+
+    std::string_view b_;
+    size_t bStart_ = 0, s_ = 0, len_ = 0, breakLen_ = 0;
+    size_t nextCr_ = 0, nextLf_ = 0;
+};
+
+} // namespace
+
+void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits, bool crlfBreaks, std::string& out) {
+    out.clear();
+    if (crlfBreaks) {
+        std::string text, edited;
+        BuildSearchText(original, text);
+        edited.reserve(text.size());
+        size_t at = 0;
+        for (const TextEdit& e : edits) {
+            edited.append(text, at, e.start - at).append(e.text);
+            at = e.end;
+        }
+        edited.append(text, std::min(at, text.size()));
+        BuildSearchText(edited, out);
+        return;
+    }
+    out.reserve(original.size() + original.size() / 16);
+    const std::string_view style = LineBreakStyle(original);
+    // Replacement texts, and the parts of line breaks that a match cut in two, wait here
+    // until the file's own bytes go on: their line breaks are written in the file's
+    // style, a CR LF that spans two of them as one break.
+    // Where a break so written would join the CR before it (or the LF after it) into one
+    // CR LF, it is written as CR LF, so that the file keeps its number of lines.
+    std::string pending;
+    auto flush = [&] {
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const char c = pending[i];
+            if (c == '\r' || c == '\n') {
+                out.append(style == "\n" && !out.empty() && out.back() == '\r' ? "\r\n" : style);
+                if (c == '\r' && i + 1 < pending.size() && pending[i + 1] == '\n') ++i;
+            } else {
+                out += c;
+            }
+        }
+        pending.clear();
+    };
+    auto verbatim = [&](std::string_view bytes) {
+        if (!pending.empty()) flush();
+        if (!bytes.empty() && bytes.front() == '\n' && !out.empty() && out.back() == '\r') out += '\n';
+        out.append(bytes);
+    };
+    LineCursor line(original);
+    // The file's bytes under the search text's [from, to).
+    auto copy = [&](size_t from, size_t to) {
+        while (from < to) {
+            while (from >= line.breakEnd()) line.next();
+            if (from < line.textEnd()) {
+                const size_t upto = std::min(to, line.textEnd());
+                verbatim(line.line().substr(from - line.textStart(), upto - from));
+                from = upto;
+            } else if (from == line.textEnd() && to >= line.breakEnd()) {
+                verbatim(line.lineBreak());
+                from = line.breakEnd();
+            } else {
+                // Half of a line break (the other half matched): a break of its own, as
+                // it would be in the search text, unless the file had no break there.
+                const size_t upto = std::min(to, line.breakEnd());
+                if (!line.lineBreak().empty())
+                    for (size_t at = from; at < upto; ++at) pending += at == line.textEnd() ? '\r' : '\n';
+                from = upto;
+            }
+        }
+    };
+    size_t at = 0;
+    for (const TextEdit& e : edits) {
+        copy(at, e.start);
+        pending.append(e.text);
+        at = e.end;
+    }
+    copy(at, SearchTextSize(original));
+    flush();
+}
+
 int32_t LiniaPozycji(std::string_view searchText, int64_t position) {
     if (position <= 1) return 0;
     size_t upto = std::min(static_cast<size_t>(position - 1), searchText.size());
@@ -91,7 +238,8 @@ int32_t LiniaPozycji(std::string_view searchText, int64_t position) {
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
+// The largest search text whose positions and lengths the record's 32-bit fields hold.
+constexpr size_t kMaxSearchText = INT32_MAX;
 
 // Searches files one at a time with its own expression object and buffers. Each thread
 // of a run has one.
@@ -110,7 +258,8 @@ public:
     // file cannot be read. A failed rewrite throws.
     template <class OnMatch>
     int SzukajWPliku(const std::string& path, OnMatch&& onMatch) {
-        if (int err = ReadWholeFile(path, file_)) return err;
+        // A file too large for the record's positions is refused before it is read.
+        if (int err = ReadWholeFile(path, file_, kMaxSearchText)) return err;
         std::string_view bytes = file_.view();
         if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
         // The search text ends at the first NUL; writing it back would lose the rest of
@@ -121,6 +270,9 @@ public:
         if (bytes.empty()) return 0;
         if (!required_.empty() && !HoldsAny(bytes, required_)) return 0;
         if (lineBreakBlind_ && !regex_.MatchesIn(bytes)) return 0;
+        // Its search text may still be (up to twice) too large: positions beyond the
+        // record's fields are refused, never cut or wrapped.
+        if (bytes.size() > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
         BuildSearchText(bytes, text_);
         regex_.setSubject(std::move(text_));
         const std::string& subject = regex_.subject();
@@ -130,31 +282,40 @@ public:
         }
         size_t lineFrom = 0;
         int32_t line = 0;
+        edits_.clear();
+        editTexts_.clear();
         do {
             size_t start = regex_.matchStart();
             size_t len = regex_.matchEnd() - start;
             std::string_view found = regex_.MatchedExpressionView();
             if (replacing) {
-                found_.assign(found).append(" | ").append(regex_.ComputeReplacement());
+                const std::string replacement = regex_.ComputeReplacement();
+                found_.assign(found).append(" | ").append(replacement);
                 found = found_;
+                edits_.push_back({start, start + len, editTexts_.size(), replacement.size()});
+                editTexts_.append(replacement);
             }
             // Lines are counted forward from the previous match, never from the start.
             line += static_cast<int32_t>(std::count(subject.begin() + lineFrom, subject.begin() + start, '\n'));
             lineFrom = start;
             onMatch(Otoczenie(subject, start, len, -o_.context, o_.codePage), found,
                     Otoczenie(subject, start, len, o_.context, o_.codePage), line,
-                    Clamp32(static_cast<int64_t>(start) + 1), Clamp32(static_cast<int64_t>(len)));
+                    static_cast<int32_t>(start + 1), static_cast<int32_t>(len));
         } while (regex_.MatchAgain());
+        text_ = regex_.takeSubject();
         if (replacing) {
-            regex_.ReplaceAll();
-            BuildSearchText(regex_.subject(), raw_);
-            text_ = regex_.takeSubject();
+            // Made from the matches just found: the same ones, in the same order, that
+            // replacing all of them in the search text would take.
+            std::vector<TextEdit> edits;
+            edits.reserve(edits_.size());
+            for (const Edit& e : edits_)
+                edits.push_back({e.start, e.end, std::string_view(editTexts_).substr(e.textAt, e.textLen)});
+            RewrittenFile(bytes, edits, o_.crlfBreaks, raw_);
             if (!o_.rewrites || o_.rewrites->beforeRewrite(path, file_.view(), raw_)) {
-                WriteFileAtomically(path, raw_);
+                // Written only when the file is still what was read.
+                WriteFileAtomically(path, raw_, &file_);
                 if (o_.rewrites) o_.rewrites->afterRewrite(path);
             }
-        } else {
-            text_ = regex_.takeSubject();
         }
         return 0;
     }
@@ -223,6 +384,13 @@ private:
     const bool lineBreakBlind_ = LineBreakBlind(o_);
     FileBuffer file_;
     std::string raw_, text_, found_;
+    // The replaced matches of the file being searched, their texts one after the
+    // other in editTexts_.
+    struct Edit {
+        size_t start, end, textAt, textLen;
+    };
+    std::vector<Edit> edits_;
+    std::string editTexts_;
 };
 
 // Hands records to the sink in list order: a file-header record before the first match
@@ -264,7 +432,7 @@ bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::mem
 
 bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink,
                        Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
-                       const std::atomic<bool>* cancel, int& value) {
+                       const std::atomic<bool>* cancel, int& value, std::vector<std::string>& notWritten) {
     for (const std::string& folder : folders) {
         if (Stopped(cancel)) return true;
         sink.onStatus(RunStatus::Folder, folder);
@@ -272,8 +440,15 @@ bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& fold
         for (const std::string& name : ListFiles(folder, o.mask, o.codePage, &listErr)) {
             if (Stopped(cancel)) return true;
             std::string path = folder + name;
-            int err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
-                                                     int32_t len) { rec.DodajWynik(path, przed, zn, po, line, pos, len); });
+            int err = 0;
+            try {
+                err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
+                                                      int32_t len) { rec.DodajWynik(path, przed, zn, po, line, pos, len); });
+            } catch (const FileChangedError& e) {
+                // Someone else's newer content wins; the run goes on with the next file.
+                notWritten.emplace_back(e.what());
+                sink.onNotWritten(path, e.what());
+            }
             if (err) sink.onSkipped(path, err);
         }
         if (listErr) sink.onSkipped(folder, listErr);
@@ -492,7 +667,7 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     bool stopped = false;
     try {
         if (o.replace || threads <= 1)
-            stopped = SequentialFolders(o, folders, sink, rec, searcher, stop, cancel, value);
+            stopped = SequentialFolders(o, folders, sink, rec, searcher, stop, cancel, value, result.notWritten);
         else
             stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads);
     } catch (const std::exception& e) {

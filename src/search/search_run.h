@@ -40,6 +40,9 @@ struct RunOptions {
     // The records come in the same order whatever the number.
     int threads = 0;
     CodePage codePage = CodePage::utf8();
+    // A rewritten file gets CR LF after every line, the last one too; otherwise it
+    // keeps its own line breaks (RewrittenFile).
+    bool crlfBreaks = false;
     // Told of every rewrite of a replacing run, when given; not owned.
     RewriteObserver* rewrites = nullptr;
 };
@@ -77,8 +80,12 @@ public:
     virtual void onRecord(const TWynik& record) = 0;
     virtual void onSummary(const RunSummary& summary) {}
     // A folder that cannot be listed or a file that cannot be read; the run skips it
-    // and goes on. error is the errno.
+    // and goes on. error is the errno: EFBIG for a file over 2 GiB and EOVERFLOW for one
+    // whose search text would be (positions beyond the record's 32-bit fields).
     virtual void onSkipped(std::string_view path, int error) {}
+    // A file of a replacing run that changed after it was read: it is left as it is now
+    // (its records are those of what was read) and the run goes on. message says so.
+    virtual void onNotWritten(std::string_view path, std::string_view message) {}
     // The run ended normally or by Stop: time for the end sound, if any.
     virtual void onEndSound() {}
 };
@@ -89,6 +96,9 @@ struct RunResult {
     RunOutcome outcome = RunOutcome::Finished;
     std::string error;   // the compile error or the system's write error
     RunSummary summary;  // for Finished and Stopped
+    // The messages of the files left unwritten because they changed after they were
+    // read (onNotWritten), in order.
+    std::vector<std::string> notWritten;
 };
 
 // Runs one search. stop, when given, is tested after each folder (the Stop command).
@@ -103,6 +113,30 @@ RunResult RunSearch(const RunOptions& options, SearchSink& sink,
 // The search text of a file's bytes: the bytes before the first NUL, split into lines
 // at CR LF, a lone CR or a lone LF, each line followed by CR LF. Written into out.
 void BuildSearchText(std::string_view bytes, std::string& out);
+
+// The size BuildSearchText gives for bytes, counted without building it.
+size_t SearchTextSize(std::string_view bytes);
+
+// The line break of bytes: that of its first line ("\r\n", "\r" or "\n"); "\n" when it
+// has none.
+std::string_view LineBreakStyle(std::string_view bytes);
+
+// One replaced match: the search text's [start, end) and the text put in its place.
+struct TextEdit {
+    size_t start, end;
+    std::string_view text;
+};
+
+// The bytes a replacing run writes for a file whose bytes (no NUL) are original, edits
+// being its replaced matches in order. With crlfBreaks: the search text with the edits
+// made, split into lines again, each followed by CR LF (BuildSearchText). Otherwise
+// every byte outside the matches stays as it is (line breaks included; a last line
+// without a break stays so), and the line breaks that the edits bring (in replacement
+// texts, or half a CR LF left of a matched one) are written in the file's style
+// (LineBreakStyle). Either way the result's search text is the edited search text,
+// split into lines again.
+void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits, bool crlfBreaks,
+                   std::string& out);
 
 // Context text around the match at 0-based offset start with length len in text: the
 // count characters before it (count < 0) or after it (count > 0), or as many as there

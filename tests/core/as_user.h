@@ -8,6 +8,8 @@
 #include <string>
 
 #include <grp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +48,34 @@ inline void AsOrdinaryUser(const std::string& tree, const std::function<void()>&
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 3) << "could not become the user nobody";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks made as an ordinary user failed (above)";
+}
+
+// The path by which the user nobody can run program. Under root, a copy in a folder of
+// the temporary folder that every user may enter, made at the first call (make it
+// before AsOrdinaryUser: nobody may not be able to read program) and removed when the
+// process ends; the checkout, and the program with it, may lie in a folder that other
+// users cannot enter. Otherwise program itself.
+inline const std::string& ProgramForOrdinaryUser(const std::string& program) {
+    struct Copy {
+        std::string folder, path;
+        explicit Copy(const std::string& program) : path(program) {
+            if (geteuid() != 0) return;
+            std::string tmpl = (std::filesystem::temp_directory_path() / "kwerda-program-XXXXXX").string();
+            if (!mkdtemp(tmpl.data())) return;
+            folder = tmpl;
+            const std::string copy = folder + "/" + std::filesystem::path(program).filename().string();
+            std::error_code ec;
+            std::filesystem::copy_file(program, copy, ec);
+            if (ec || chmod(copy.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0) return;
+            path = copy;
+        }
+        ~Copy() {
+            std::error_code ec;
+            if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+        }
+    };
+    static const Copy copy(program);
+    return copy.path;
 }
 
 } // namespace kwerda::test

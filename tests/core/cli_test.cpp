@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 using kwerda::test::AsOrdinaryUser;
+using kwerda::test::ProgramForOrdinaryUser;
 using kwerda::test::TempDir;
 
 namespace {
@@ -25,8 +26,9 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-Result Cli(const std::vector<std::string>& args, const TempDir& t) {
-    std::string cmd = "LC_ALL=C.UTF-8 " + Quote(KWERDA_CLI_PATH);
+// Runs the program (by default kwerda-cli where it was built) with args.
+Result Cli(const std::vector<std::string>& args, const TempDir& t, const std::string& program = KWERDA_CLI_PATH) {
+    std::string cmd = "LC_ALL=C.UTF-8 " + Quote(program);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " 2>" + Quote(t / ".err");
     Result r;
@@ -106,8 +108,9 @@ TEST(Cli, UnreadableFileIsReportedAndTheRunGoesOn) {
     const std::string b = t.write("d/b", "x");
     t.write("d/c", "x");
     chmod(b.c_str(), 0);
+    const std::string cli = ProgramForOrdinaryUser(KWERDA_CLI_PATH); // before it may be out of reach
     AsOrdinaryUser(t.path(), [&] {
-        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t);
+        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t, cli);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("cannot read " + b + ": Permission denied"), std::string::npos) << r.err;
         EXPECT_NE(r.out.find(t / "d/a"), std::string::npos);
@@ -122,8 +125,9 @@ TEST(Cli, UnwritableFileEndsAReplacingRunWithTheSystemError) {
     const std::string b = t.write("d/b", "x");
     const std::string c = t.write("d/c", "x");
     chmod(b.c_str(), 0444);
+    const std::string cli = ProgramForOrdinaryUser(KWERDA_CLI_PATH); // before it may be out of reach
     AsOrdinaryUser(t.path(), [&] {
-        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-r", "y", "-o", t / "r.kws"}, t);
+        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-r", "y", "-o", t / "r.kws"}, t, cli);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Znaleziono"), std::string::npos) << r.err;
@@ -131,7 +135,7 @@ TEST(Cli, UnwritableFileEndsAReplacingRunWithTheSystemError) {
         EXPECT_NE(r.out.find(a), std::string::npos);
         EXPECT_NE(TempDir::read(t / "r.kws").find(a), std::string::npos);
     });
-    EXPECT_EQ(TempDir::read(a), "y\r\n");
+    EXPECT_EQ(TempDir::read(a), "y");
     EXPECT_EQ(TempDir::read(b), "x");
     EXPECT_EQ(TempDir::read(c), "x");
 }
@@ -142,7 +146,7 @@ TEST(Cli, ReplaceSaveAndReExport) {
     Result r = Cli({"search", "-d", t / "d", "-e", "(k)ota", "-r", "\\U1ota", "-o", t / "r.kws", "-q"}, t);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(TempDir::read(f), "ala ma Kota\r\n");
+    EXPECT_EQ(TempDir::read(f), "ala ma Kota\n");
     EXPECT_EQ(std::filesystem::file_size(t / "r.kws"), 2u * 1036u);
     Result e = Cli({"export", "-f", "csv", "--separator", ";", t / "r.kws"}, t);
     EXPECT_EQ(e.status, 0) << e.err;

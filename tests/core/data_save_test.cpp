@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -79,11 +81,11 @@ public:
 class DataSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kwerda-store-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        // A folder of its own, whatever the test's name holds ('/' in parameterised
+        // names): removed whole afterwards.
+        std::string tmpl = (fs::temp_directory_path() / "kwerda-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
         owner_.addComponent("Start");
         owner_.addComponent("Zatrzymaj");
     }

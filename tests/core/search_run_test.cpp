@@ -233,7 +233,7 @@ TEST_P(CancelTest, CancelEndsTheRunBeforeTheNextFile) {
     EXPECT_EQ(res.outcome, RunOutcome::Stopped);
     ASSERT_EQ(r.records.size(), 2u);  // the first file's header and its match
     EXPECT_EQ(res.summary.matches, 1u);
-    EXPECT_EQ(t.read(t / "1/a"), replace ? "y\r\n" : "x\n");
+    EXPECT_EQ(t.read(t / "1/a"), replace ? "y\n" : "x\n");
     EXPECT_EQ(t.read(t / "1/b"), "x\n");
     EXPECT_EQ(t.read(t / "2/a"), "x\n");
 }
@@ -241,7 +241,9 @@ TEST_P(CancelTest, CancelEndsTheRunBeforeTheNextFile) {
 INSTANTIATE_TEST_SUITE_P(Run, CancelTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Replacing" : "Searching"; });
 
-TEST(Run, ReplacingRewritesOnlyFilesWithMatchesWithCrLfAndListsBothTexts) {
+TEST(Run, ReplacingRewritesOnlyFilesWithMatchesAndListsBothTexts) {
+    for (bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CR LF after every line" : "line breaks kept");
     TempDir t;
     std::string hit = t.write("hit.txt", "ax\nb");
     std::string miss = t.write("miss.txt", "a\nb");
@@ -253,8 +255,9 @@ TEST(Run, ReplacingRewritesOnlyFilesWithMatchesWithCrLfAndListsBothTexts) {
     o.replace = true;
     o.replacement = "<$1y>";
     o.context = 1;
+    o.crlfBreaks = crlf;
     RunSearch(o, r);
-    EXPECT_EQ(TempDir::read(hit), "a<xy>\r\nb\r\n");
+    EXPECT_EQ(TempDir::read(hit), crlf ? "a<xy>\r\nb\r\n" : "a<xy>\nb");
     EXPECT_EQ(TempDir::read(miss), "a\nb");
     struct stat after{};
     stat(miss.c_str(), &after);
@@ -262,6 +265,7 @@ TEST(Run, ReplacingRewritesOnlyFilesWithMatchesWithCrLfAndListsBothTexts) {
     stat(hit.c_str(), &after);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(r.records[1], hit + "|0|2|1|a[x | <xy>]\r");
+    }
 }
 
 TEST(Run, AFileWithANulIsNeverRewrittenAndListedWithoutReplacement) {
@@ -288,7 +292,7 @@ TEST(Run, ALinkIsReplacedThroughAndStaysALink) {
     o.replace = true;
     o.replacement = "y";
     RunSearch(o, r);
-    EXPECT_EQ(TempDir::read(target), "y\r\n");
+    EXPECT_EQ(TempDir::read(target), "y");
     struct stat st{};
     ASSERT_EQ(lstat((t / "links/f").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -312,7 +316,7 @@ TEST(Run, AFileThatCannotBeWrittenEndsTheRunKeepingTheRecordsSoFar) {
         EXPECT_EQ(r.log.find("summary"), std::string::npos);
         EXPECT_EQ(r.log.find("sound"), std::string::npos);
     });
-    EXPECT_EQ(TempDir::read(a), "y\r\n");
+    EXPECT_EQ(TempDir::read(a), "y");
     EXPECT_EQ(TempDir::read(b), "x");
     EXPECT_EQ(TempDir::read(c), "x");
 }

@@ -1,0 +1,374 @@
+// A replacing run loses nothing: killed at any moment it leaves each file old or new in
+// full and the next run clears what it left; a file changed under it is left to its
+// other writer; a full disk leaves the old file and says why.
+#include "platform/file_io.h"
+#include "search/search_run.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kwerda;
+using kwerda::test::TempDir;
+
+namespace {
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& n : Names(folder))
+        if (n.find(".kwerda-") != std::string::npos) out.push_back(n);
+    return out;
+}
+
+struct Silent : SearchSink {
+    void onRecord(const TWynik&) override {}
+};
+
+RunOptions Replacing(const std::string& folder, const std::string& expression, const std::string& replacement) {
+    RunOptions o;
+    o.folders = folder;
+    o.mask = "*";
+    o.expression = expression;
+    o.replace = true;
+    o.replacement = replacement;
+    o.threads = 1;
+    return o;
+}
+
+// kwerda-cli started with args, its output thrown away, its own program folder and data
+// folders in home.
+pid_t StartCli(const std::vector<std::string>& args, const std::string& home, rlim_t fileSizeLimit = RLIM_INFINITY,
+               const std::string& errFile = "/dev/null") {
+    std::vector<std::string> all = {KWERDA_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--home", home + "program"});
+    const std::string dataHome = "XDG_DATA_HOME=" + home + "data";
+    const std::string configHome = "XDG_CONFIG_HOME=" + home + "config";
+    const std::string homeVar = "HOME=" + home;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int out = open("/dev/null", O_WRONLY);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            // A full disk as a process sees it: a write beyond the limit fails (EFBIG)
+            // instead of killing the process.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"LC_ALL=C.UTF-8", dataHome, configHome, homeVar};
+        if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+        if (const char* lsan = getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::string Repeat(std::string_view piece, size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) s.append(piece);
+    return s;
+}
+
+} // namespace
+
+// ---- Temporary files ----
+
+TEST(RewriteTemporaries, NamesOfTheirFormAreKnown) {
+    struct Case {
+        const char* name;
+        bool temporary;
+    } cases[] = {{".f.kwerda-Ab12Cd", true},   {".a.b.kwerda-000000", true}, {".f.kwerda-Ab12C", false},
+                 {"f.kwerda-Ab12Cd", false},   {"..kwerda-Ab12Cd", false},   {".f.kwerda-Ab12C!", false},
+                 {".f.kwerda-Ab12Cde", false}, {".f.kwerdA-Ab12Cd", false}};
+    for (const Case& c : cases) EXPECT_EQ(IsRewriteTemporaryName(c.name), c.temporary) << c.name;
+}
+
+TEST(RewriteTemporaries, OneLeftByAKilledRewriteGoesWithTheNextRunAndIsNeverSearched) {
+    TempDir t;
+    t.write("f", "old x");
+    t.write(".f.kwerda-Ab12Cd", "new x, half written");
+    struct Listing : SearchSink {
+        std::vector<std::string> files;
+        void onRecord(const TWynik& w) override {
+            if (w.NumerLinii < 0) files.push_back(std::string(w.NazwaPliku));
+        }
+    } r;
+    RunOptions o = Replacing(t.path(), "x", "x");
+    o.replace = false;
+    RunSearch(o, r);
+    EXPECT_EQ(r.files, std::vector<std::string>{t / "f"});
+    EXPECT_EQ(Names(t.path()), std::vector<std::string>{"f"});
+    EXPECT_EQ(TempDir::read(t / "f"), "old x");
+}
+
+TEST(RewriteTemporaries, OneOfARunningRewriteOrWithoutItsFileStays) {
+    TempDir t;
+    t.write("f", "x");
+    const std::string busy = t.write(".f.kwerda-Busy00", "being written");
+    t.write(".gone.kwerda-Ab12Cd", "whose file is not there");
+    // A running rewrite holds its temporary file locked.
+    const int fd = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    Silent r;
+    RunSearch(Replacing(t.path(), "x", "y"), r);
+    close(fd);
+    EXPECT_EQ(Names(t.path()), (std::vector<std::string>{".f.kwerda-Busy00", ".gone.kwerda-Ab12Cd", "f"}));
+    EXPECT_EQ(TempDir::read(t / "f"), "y");
+}
+
+// ---- A file changed between its read and its rewrite ----
+
+struct ChangeCase {
+    const char* name;
+    // What another writer does to the file (path) while the run is busy with it.
+    void (*change)(const std::string& path);
+    bool gone; // the file is no longer there afterwards
+    std::string expected; // the file afterwards, unless gone
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedFileTest, IsLeftToItsOtherWriterAndTheRunGoesOn) {
+    const ChangeCase& c = GetParam();
+    TempDir t;
+    const std::string a = t.write("a", "x one");
+    const std::string b = t.write("b", "x two");
+    const std::string d = t.write("c", "x three");
+    // Times of the past, so that a change now shows in the times too.
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const std::string& p : {a, b, d}) ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), past, 0), 0);
+    // The records of a file come between its read and its rewrite.
+    struct Changer : SearchSink {
+        std::string target;
+        void (*change)(const std::string&) = nullptr;
+        std::vector<std::string> notWritten;
+        void onRecord(const TWynik& w) override {
+            if (w.NumerLinii >= 0 && std::string(w.NazwaPliku) == target && change) {
+                change(target);
+                change = nullptr;
+            }
+        }
+        void onNotWritten(std::string_view path, std::string_view message) override {
+            notWritten.push_back(std::string(path) + ": " + std::string(message));
+        }
+    } sink;
+    sink.target = b;
+    sink.change = c.change;
+    const RunResult res = RunSearch(Replacing(t.path(), "x", "y"), sink);
+    EXPECT_EQ(res.outcome, RunOutcome::Finished) << res.error;
+    ASSERT_EQ(sink.notWritten.size(), 1u);
+    EXPECT_NE(sink.notWritten[0].find(b + ": Cannot write file \"" + b + "\". It changed after it was read"),
+              std::string::npos)
+        << sink.notWritten[0];
+    ASSERT_EQ(res.notWritten.size(), 1u);
+    EXPECT_EQ(TempDir::read(a), "y one");
+    EXPECT_EQ(TempDir::read(d), "y three");
+    if (c.gone)
+        EXPECT_FALSE(std::filesystem::exists(b));
+    else
+        EXPECT_EQ(TempDir::read(b), c.expected);
+    EXPECT_TRUE(Temporaries(t.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedFileTest,
+    ::testing::Values(
+        ChangeCase{"WrittenInPlace", [](const std::string& p) { std::ofstream(p, std::ios::trunc) << "x edited"; },
+                   false, "x edited"},
+        ChangeCase{"SameSizeTimesPutBack",
+                   [](const std::string& p) {
+                       // Its times put back, as a copy that keeps times does.
+                       std::ofstream(p, std::ios::in | std::ios::out) << "X";
+                       const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+                       utimensat(AT_FDCWD, p.c_str(), past, 0);
+                   },
+                   false, "X two"},
+        ChangeCase{"ReplacedByRename",
+                   [](const std::string& p) {
+                       std::ofstream(p + ".new") << "x two";
+                       std::filesystem::rename(p + ".new", p);
+                   },
+                   false, "x two"},
+        ChangeCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); }, true, ""}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// ---- A full disk ----
+
+TEST(FullDisk, TheRunEndsWithTheSystemsReasonAndTheFileStaysAsItWas) {
+    TempDir t;
+    const std::string big = Repeat("x", 64 * 1024);
+    const std::string small = t.write("d/a", "x");
+    const std::string path = t.write("d/b", big);
+    t.write("d/c", "x");
+    // The engine itself, in a process of its own whose files may not grow beyond 16 KiB.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        Silent r;
+        const RunResult res = RunSearch(Replacing(t / "d", "x", "y"), r);
+        const bool said = res.outcome == RunOutcome::WriteFailed &&
+                          res.error == "Cannot write file \"" + path + "\". " + std::strerror(EFBIG);
+        if (!said) std::fprintf(stderr, "outcome %d, error: %s\n", int(res.outcome), res.error.c_str());
+        _exit(said ? 0 : 1);
+    }
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(TempDir::read(small), "y");
+    EXPECT_EQ(TempDir::read(path), big);
+    EXPECT_EQ(TempDir::read(t / "d/c"), "x"); // the run ended at b
+    EXPECT_TRUE(Temporaries(t / "d").empty());
+}
+
+TEST(FullDisk, KwerdaCliSaysWhyAndExitsTwo) {
+    TempDir t;
+    const std::string big = Repeat("x\n", 32 * 1024);
+    const std::string path = t.write("d/b", big);
+    const pid_t pid = StartCli({"search", "-d", t / "d", "-e", "x", "-r", "y", "-q"}, t.path(), 16384, t / "err");
+    EXPECT_EQ(Wait(pid), 2);
+    const std::string err = TempDir::read(t / "err");
+    EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_EQ(TempDir::read(path), big);
+    EXPECT_TRUE(Temporaries(t / "d").empty());
+}
+
+// ---- Killed ----
+
+namespace {
+
+struct KillMoment {
+    const char* name;
+    uint32_t event; // an inotify event of the folder to count (0: none)
+    int count;      // the moment comes with this many of them
+    int delayMs;    // and so many milliseconds later
+    friend void PrintTo(const KillMoment& m, std::ostream* os) { *os << m.name; }
+};
+
+class KillTest : public ::testing::TestWithParam<KillMoment> {};
+
+} // namespace
+
+TEST_P(KillTest, EveryFileIsOldOrNewAndTheNextRunLeavesNoTemporary) {
+    const KillMoment& m = GetParam();
+    TempDir t;
+    const std::string folder = t.mkdir("d") + "/";
+    constexpr int kFiles = 24;
+    const std::string oldText = Repeat("old line\n", 20000);
+    const std::string newText = Repeat("new line\n", 20000);
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) paths.push_back(t.write("d/f" + std::to_string(100 + i), oldText));
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    const pid_t pid = StartCli({"search", "-d", folder, "-e", "old", "-r", "new", "-q"}, t.path());
+    ASSERT_GT(pid, 0);
+
+    // Stopped at the moment (the process may be a little further by then), then killed.
+    std::chrono::steady_clock::time_point counted{};
+    int seen = 0;
+    bool exited = false;
+    while (!exited) {
+        if (seen >= m.count) {
+            const auto now = std::chrono::steady_clock::now();
+            if (counted == std::chrono::steady_clock::time_point{}) counted = now;
+            if (now - counted >= std::chrono::milliseconds(m.delayMs)) break;
+        }
+        struct pollfd p{watch, POLLIN, 0};
+        poll(&p, 1, 1);
+        alignas(struct inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = read(watch, buf, sizeof buf)) > 0)
+            for (char* at = buf; at < buf + n;) {
+                auto* e = reinterpret_cast<struct inotify_event*>(at);
+                if ((e->mask & m.event) && (m.event != IN_CREATE || IsRewriteTemporaryName(e->name))) ++seen;
+                at += sizeof *e + e->len;
+            }
+        int status = 0;
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    close(watch);
+    if (!exited) {
+        kill(pid, SIGSTOP);
+        const size_t left = Temporaries(folder).size();
+        kill(pid, SIGKILL);
+        Wait(pid);
+        RecordProperty("temporaries_at_the_kill", std::to_string(left));
+    }
+
+    int oldFiles = 0, newFiles = 0;
+    for (const std::string& p : paths) {
+        const std::string now = TempDir::read(p);
+        if (now == oldText)
+            ++oldFiles;
+        else if (now == newText)
+            ++newFiles;
+        else
+            ADD_FAILURE() << p << " is neither old nor new: " << now.size() << " bytes";
+    }
+    RecordProperty("new_files", std::to_string(newFiles));
+
+    // The next run (a search) clears what the killed one left.
+    EXPECT_EQ(Wait(StartCli({"search", "-d", folder, "-e", "nothing such", "-q"}, t.path())), 1);
+    EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+    EXPECT_EQ(Names(folder).size(), size_t(kFiles));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KillTest,
+                         ::testing::Values(KillMoment{"AtOnce", 0, 0, 0},
+                                           KillMoment{"WhenTheFirstTemporaryIsNamed", IN_CREATE, 1, 0},
+                                           KillMoment{"WhenTheFifthTemporaryIsNamed", IN_CREATE, 5, 0},
+                                           KillMoment{"AfterTheFirstRename", IN_MOVED_TO, 1, 0},
+                                           KillMoment{"TwoMillisecondsAfterTheThirdRename", IN_MOVED_TO, 3, 2},
+                                           KillMoment{"AfterTheTwelfthRename", IN_MOVED_TO, 12, 0}),
+                         [](const ::testing::TestParamInfo<KillMoment>& info) { return std::string(info.param.name); });
