@@ -7,11 +7,16 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "search/folders.h"
+#include "search/journal.h"
 #include "search/search_run.h"
+#include "search/unified_diff.h"
 #include "search/wynik.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <chrono>
+#include <ctime>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,11 +63,26 @@ const char* kUsage =
     "      --config FILE       export strings, context length, HTML colours and code page from a\n"
     "                          configuration file (Cfg.ini); options given here override it\n"
     "      --language NAME     message texts from NAME.lng in the program folder, or a path to a .lng\n"
-    "      --home DIR          the program folder (language files)\n"
+    "      --home DIR          the program folder (language files); the undo journal moves to DIR/undo\n"
+    "      --dry-run           with -r: change no file; write a unified diff of every file the run\n"
+    "                          would rewrite to standard output (in place of the export; --out and\n"
+    "                          -o still write their files); \"patch -p1\" where the search started\n"
+    "                          (\"/\" for absolute folders) makes the files the run would write\n"
+    "      --no-undo           do not keep this replacing run in the undo journal\n"
+    "      --undo-limit SIZE   disk the undo journal may take, oldest runs dropped first (bytes, or\n"
+    "                          with K, M or G; default 1G)\n"
+    "kwerda-cli undo [RUN] [--home DIR]\n"
+    "                          undo the last replacing run (or run RUN): every file that still holds\n"
+    "                          what the run wrote gets its old bytes back; a file changed since is\n"
+    "                          left as it is and named. The journal is in $XDG_DATA_HOME/kwerda/undo\n"
+    "                          (default ~/.local/share/kwerda/undo)\n"
+    "kwerda-cli undo --list [--home DIR]\n"
+    "                          the runs kept: number, time, files, bytes kept, folders, expression\n"
     "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME]\n"
     "                  [--config FILE] [--language NAME] [--home DIR] RESULTS.kws\n"
     "\n"
-    "Exit status: 0 something was found, 1 nothing was found, 2 an error.\n";
+    "Exit status: 0 something was found, 1 nothing was found, 2 an error.\n"
+    "Undo: 0 files were restored, 1 nothing to restore, 2 an error.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -101,7 +121,12 @@ const OptionSpec kSearchOptions[] = {
     {"out", 0, true},           {"separator", 0, true},    {"open", 0, true},
     {"close", 0, true},         {"quiet", 'q', false},     {"threads", 'j', true},
     {"settings", 0, true},      {"save-settings", 0, true}, {"config", 0, true},
-    {"language", 0, true},      {"home", 0, true},
+    {"language", 0, true},      {"home", 0, true},         {"dry-run", 0, false},
+    {"no-undo", 0, false},      {"undo-limit", 0, true},
+};
+
+const OptionSpec kUndoOptions[] = {
+    {"list", 'l', false}, {"home", 0, true},
 };
 
 const OptionSpec kExportOptions[] = {
@@ -315,6 +340,22 @@ private:
     int max_ = 0, folderNo_ = 0;
 };
 
+// A size in bytes: digits, optionally followed by K, M, G or T (powers of 1024).
+uint64_t ParseSize(const std::string& text) {
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
+    int shift = -1;
+    if (unit.empty() || unit == "B") shift = 0;
+    else if (unit == "K" || unit == "k" || unit == "KiB") shift = 10;
+    else if (unit == "M" || unit == "m" || unit == "MiB") shift = 20;
+    else if (unit == "G" || unit == "g" || unit == "GiB") shift = 30;
+    else if (unit == "T" || unit == "t" || unit == "TiB") shift = 40;
+    if (ec != std::errc() || end == text.data() || shift < 0 || (shift && value > (UINT64_MAX >> shift)))
+        throw UsageError("--undo-limit takes a size: a number of bytes, or with K, M, G or T");
+    return value << shift;
+}
+
 std::string ReadExpressionFile(const std::string& path) {
     std::string bytes;
     if (int err = ReadWholeFile(path, bytes))
@@ -376,9 +417,29 @@ int Search(int argc, char** argv, Console& console) {
         o.threads = n;
     }
 
+    // A preview writes the diff to standard output in place of the export; a replacing
+    // run keeps the files' old bytes in the undo journal.
+    const bool dryRun = Flag(a, "dry-run");
+    if (dryRun && !o.replace) throw UsageError("--dry-run previews a replacing run: give -r TEXT");
+    uint64_t undoLimit = kDefaultUndoLimit;
+    if (auto v = Value(a, "undo-limit")) undoLimit = ParseSize(*v);
+    std::optional<DiffPreview> preview;
+    std::optional<UndoJournal> journal;
+    if (dryRun) {
+        preview.emplace([](std::string_view diff) {
+            if (fwrite(diff.data(), 1, diff.size(), stdout) != diff.size())
+                throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+        });
+        o.rewrites = &*preview;
+    } else if (o.replace && !Flag(a, "no-undo")) {
+        journal.emplace(UndoFolder(ChosenProgramFolder()),
+                        UndoRunInfo{o.folders, o.mask, o.expression, o.replacement, o.codePage.name()}, undoLimit);
+        o.rewrites = &*journal;
+    }
+
     ExportFormat format = PickFormat(a);
     ExportOptions eo = MakeExportOptions(a, console, o.codePage, setup);
-    bool quiet = Flag(a, "quiet");
+    bool quiet = Flag(a, "quiet") || (dryRun && !Value(a, "out"));
     auto saveTo = Value(a, "save-results");
     Output out(Value(a, "out"));
 
@@ -393,6 +454,9 @@ int Search(int argc, char** argv, Console& console) {
     if (writer) writer->begin();
     RunResult r = RunSearch(o, sink, nullptr);
     sink.done();
+    if (journal) journal->finish();
+    if (dryRun && fflush(stdout) != 0)
+        throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
     if (r.outcome == RunOutcome::BadExpression) {
         console.say(eo.messages.JStanWyrazenieZawieraBledy);
         console.error(r.error);
@@ -418,6 +482,67 @@ int Search(int argc, char** argv, Console& console) {
     // A file left unwritten is a failed write, though the run went on.
     if (!r.notWritten.empty()) return 2;
     return r.summary.matches > 0 ? 0 : 1;
+}
+
+// A text of the run's code page, shown in the locale's.
+std::string Shown(const std::string& bytes, const std::string& codePage) {
+    auto cp = CodePage::byName(codePage);
+    return cp ? cp->toUtf8(bytes) : bytes;
+}
+
+int Undo(int argc, char** argv, Console& console) {
+    Args a = Parse(argc, argv, 2, kUndoOptions);
+    if (a.positional.size() > 1) throw UsageError("undo takes one run number at most");
+    if (auto home = Value(a, "home")) SetProgramFolder(*home);
+    const std::string folder = UndoFolder(ChosenProgramFolder());
+    const std::vector<UndoRunEntry> runs = ListUndoRuns(folder);
+
+    if (Flag(a, "list")) {
+        if (!a.positional.empty()) throw UsageError("undo --list takes no run number");
+        std::string out;
+        for (const UndoRunEntry& run : runs) {
+            char when[32] = "";
+            const time_t t = static_cast<time_t>(run.time);
+            struct tm local{};
+            if (localtime_r(&t, &local)) strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+            const std::string& cp = run.info.codePage;
+            std::string line = run.run + "\t" + when + "\t" + std::to_string(run.files.size()) + " files\t" +
+                               std::to_string(run.bytes) + " bytes\t" + Shown(run.info.folders, cp) + "\t" +
+                               Shown(run.info.expression, cp) + " -> " + Shown(run.info.replacement, cp) +
+                               (run.undone ? "\t(undone)" : "") + "\n";
+            out += console.locale.isUtf8() ? line : console.locale.fromUtf8(line);
+        }
+        fwrite(out.data(), 1, out.size(), stdout);
+        if (runs.empty()) console.say("No replacing run is kept in " + folder);
+        return runs.empty() ? 1 : 0;
+    }
+
+    const UndoRunEntry* run = nullptr;
+    if (a.positional.empty()) {
+        for (auto it = runs.rbegin(); it != runs.rend() && !run; ++it)
+            if (!it->undone) run = &*it;
+        if (!run) {
+            console.say("Nothing to undo: no replacing run is kept in " + folder);
+            return 1;
+        }
+    } else {
+        for (const UndoRunEntry& r : runs)
+            if (r.run == a.positional.front()) run = &r;
+        if (!run) throw std::runtime_error("no run " + a.positional.front() + " is kept in " + folder);
+    }
+    const UndoReport report = UndoRun(*run);
+    std::string out;
+    for (const std::string& path : report.restored) out += "restored: " + path + "\n";
+    fwrite(out.data(), 1, out.size(), stdout);
+    fflush(stdout);
+    for (const std::string& path : report.changed)
+        console.error("changed since run " + run->run + ", left as it is: " + path);
+    for (const std::string& why : report.failed) console.error("cannot restore " + why);
+    console.say("Run " + run->run + ": " + std::to_string(report.restored.size()) + " files restored, " +
+                std::to_string(report.changed.size()) + " changed since and left as they are, " +
+                std::to_string(report.unchanged.size()) + " already as before the run.");
+    if (!report.failed.empty()) return 2;
+    return report.restored.empty() ? 1 : 0;
 }
 
 int Export(int argc, char** argv, Console& console) {
@@ -460,6 +585,7 @@ int main(int argc, char** argv) {
         }
         if (command == "search") return Search(argc, argv, console);
         if (command == "export") return Export(argc, argv, console);
+        if (command == "undo") return Undo(argc, argv, console);
         throw UsageError(command.empty() ? "no command given" : "unknown command: " + command);
     } catch (const UsageError& e) {
         console.error(e.what());
