@@ -1,18 +1,16 @@
 // kwerda: the window. Options: --home DIR (the program folder: configuration,
 // histories, languages), --screenshots DIR (save a picture of each page and exit).
-// A file named on the command line (other than a results or settings file) opens on
-// the "Przeszukaj plik" page.
+// The paths named on the command line are opened as OpenPaths says: folders to search,
+// a results file, a search-settings file, a file for the "Przeszukaj plik" page.
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/open_paths.h"
 #include "app/screenshots.h"
 #include "platform/program_folder.h"
 #include "ui/language_dialog.h"
-#include "ui/single_file_commands.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 #include <exception>
 
@@ -29,9 +27,10 @@ int main(int argc, char** argv) {
                                          QStringLiteral("DIR"));
     parser.addOption(home);
     parser.addOption(screenshots);
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("A file to open on the \"Przeszukaj plik\" page."),
-                                 QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("path"),
+                                 QStringLiteral("Folders to search, a results file (.kws), a search-settings "
+                                                "file (.kwe), or a file to open on the \"Przeszukaj plik\" page."),
+                                 QStringLiteral("[PATH...]"));
     parser.process(app);
 
     if (parser.isSet(home))
@@ -60,17 +59,7 @@ int main(int argc, char** argv) {
         jezykowa.FormCreate();
     });
     window.showAtStart();
-    if (!parser.positionalArguments().isEmpty()) {
-        const QFileInfo file(parser.positionalArguments().constFirst());
-        const QString suffix = file.suffix().toLower();
-        if (suffix != QLatin1String("kws") && suffix != QLatin1String("kwe")) {
-            kwerda::RunCommand([&window, &file] {
-                const std::string path = QFile::encodeName(file.absoluteFilePath()).toStdString();
-                if (window.singleFileCommands().openFile(path))
-                    window.ZSzukajWPlikachClick(kwerda::TGlowna::PagePrzeszukajPlik);
-            });
-        }
-    }
+    kwerda::OpenPaths(window, parser.positionalArguments());
     const int code = app.exec();
     try {
         window.FormDestroy();

@@ -5,6 +5,7 @@
 #include "controls/qe_history_combo_box.h"
 #include "lang/qt/window_language.h"
 #include "platform/ini_file.h"
+#include "platform/program_folder.h"
 #include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -241,6 +243,10 @@ QString TGlowna::helpFilePath() const {
     const QString name = QString::fromStdString(messages_.JPlikPomocy);
     if (QDir::isAbsolutePath(name))
         return name;
+    // A help file of the user's in the program folder, else the shipped one.
+    const QString shipped = QString::fromStdString(DataFolder()) + name;
+    if (!QFileInfo(programFolder_ + name).isFile() && QFileInfo(shipped).isFile())
+        return shipped;
     return programFolder_ + name;
 }
 

@@ -87,8 +87,9 @@ public:
     // "#" a paragraph break). Run at start and after every language read.
     void showMessageTexts();
 
-    // The help file: the program folder + JPlikPomocy (a path of its own when the
-    // message names one).
+    // The help file: the program folder + JPlikPomocy, or the data folder's file of that
+    // name (the shipped help) when the program folder has none; a path of its own when
+    // the message names one.
     QString helpFilePath() const;
     // Opens the help window; tests replace it. The default shows HelpViewer.
     using HelpHook = std::function<void(const QString& helpFile, HelpViewer::Page page)>;

@@ -473,7 +473,13 @@ void SearchCommands::WczytajWyniki1Click() {
     FileDialog* dialog = page_.DialogOtwieraniaWynikow;
     if (!dialog->execute(window_.dialogs(), &window_))
         return;
-    const std::string path = Bytes(dialog->fileName());
+    loadResults(dialog->fileName());
+}
+
+void SearchCommands::loadResults(const QString& fileName) {
+    if (run_)
+        return;
+    const std::string path = Bytes(fileName);
     // Read into a list of its own: a file that cannot be read leaves the list as it was.
     Wyniki loaded(ChosenCodePage(*window_.Opcje));
     LoadResultsFile(path, loaded);
@@ -483,7 +489,7 @@ void SearchCommands::WczytajWyniki1Click() {
     if (stat(path.c_str(), &st) == 0 && st.st_size % off_t(kRecordSize) != 0) {
         const std::string text =
             FormatMessage(window_.messages().JWynikiNiepelne,
-                          {dialog->fileName().toStdString(), std::to_string(st.st_size % off_t(kRecordSize))});
+                          {fileName.toStdString(), std::to_string(st.st_size % off_t(kRecordSize))});
         window_.dialogs().information(&window_, QStringLiteral("Kwerda"), FromUtf8(text));
     }
 }
@@ -547,9 +553,20 @@ void SearchCommands::WczytajWyrazenie1Click() {
     FileDialog* dialog = page_.DialogOtwieraniaUstawien;
     if (!dialog->execute(window_.dialogs(), &window_))
         return;
+    loadSettings(dialog->fileName());
+}
+
+void SearchCommands::loadSettings(const QString& fileName) {
+    if (run_)
+        return;
     SearchPage& p = page_;
     const CodePage codePage = ChosenCodePage(*window_.Opcje);
-    const SearchSettings s = LoadSearchSettingsFile(Bytes(dialog->fileName()));
+    // A file that cannot be read is reported and changes nothing (a path named on the
+    // command line, or a file gone since the dialog listed it).
+    SearchSettings s;
+    std::string error;
+    if (!LoadSearchSettingsFile(Bytes(fileName), s, &error))
+        throw std::runtime_error(error);
     p.Katalog->setEditText(FromBytes(s.folder));
     p.Maska->setEditText(FromBytes(s.mask));
     p.ZamienNa1->setEditText(FromCodePage(s.replacement, codePage));

@@ -44,6 +44,16 @@ public:
     // boxes at every moment (the two handlers below); a run takes them from it.
     const PerlRegEx& regEx() const { return RegEx; }
 
+    // Loads the results file FILENAME into the list, as "Wczytaj wyniki" does with the
+    // file chosen in its dialog; a file that cannot be read leaves the list as it was.
+    // Nothing happens while a run works.
+    void loadResults(const QString& fileName);
+    // Loads the search-settings file FILENAME into the page's fields and options, as
+    // "Wczytaj wyrażenie" does; throws std::runtime_error naming the file and the
+    // system's reason when it cannot be read, and the page stays as it was. Nothing
+    // happens while a run works.
+    void loadSettings(const QString& fileName);
+
     // The handlers, each connected to its control by the constructor.
     void StartClick();
     void ZatrzymajClick();

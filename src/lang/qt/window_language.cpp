@@ -156,14 +156,14 @@ void WindowLanguage::ZatwierdzJezykClick() {
 
 QStringList WindowLanguage::languageFolders() const {
     QStringList folders{programFolder_};
-    const QString exe = WithSlash(QString::fromStdString(ExecutableFolder()));
+    const QString shipped = WithSlash(QString::fromStdString(DataFolder()));
     auto same = [](const QString& a, const QString& b) {
         const QString ca = QFileInfo(a).canonicalFilePath();
         const QString cb = QFileInfo(b).canonicalFilePath();
         return ca.isEmpty() || cb.isEmpty() ? a == b : ca == cb;
     };
-    if (!exe.isEmpty() && !same(exe, programFolder_))
-        folders << exe;
+    if (!shipped.isEmpty() && !same(shipped, programFolder_))
+        folders << shipped;
     return folders;
 }
 

@@ -89,8 +89,8 @@ public:
     // languageFolders(), each folder's files in name order; a name already listed is
     // not listed again.
     QStringList languages() const;
-    // The program folder, then the executable's folder (the shipped languages) when it
-    // is another one.
+    // The program folder, then the data folder (the shipped languages: the executable's
+    // folder, or share/kwerda when installed) when it is another one.
     QStringList languageFolders() const;
     // NAME.lng in the first language folder that holds it; the program folder's
     // NAME.lng when none does.
