@@ -5,6 +5,7 @@ set -euo pipefail
 what=${1:-build}
 pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
       qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+      qt6-translations-l10n
       libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "$what" = bench ]; then
   pkgs+=(hyperfine ripgrep ugrep xz-utils time)

@@ -219,11 +219,15 @@ void TestLanguages::confirmLanguageWritesChoice() {
     TJezykowa dialog(w.language());
     dialog.FormCreate();
     QCOMPARE(w.Opcje->WyborJezyka->currentIndex(), -1);
+    // Qt's own buttons (the question about unsaved text) speak the window's language.
+    const auto discard = [] { return QCoreApplication::translate("QPlatformTheme", "Discard"); };
+    QCOMPARE(discard(), QStringLiteral("Odrzuć"));
 
     w.Opcje->WyborJezyka->setCurrentIndex(w.Opcje->WyborJezyka->findText(QStringLiteral("English")));
     QTest::mouseClick(w.Opcje->ZatwierdzJezyk, Qt::LeftButton);
     const QMap<QString, QString> english = languageValues(shippedEnglish());
     QCOMPARE(valueOf(w, "ZSzukajWPlikach.Caption"), english.value("ZSzukajWPlikach.Caption"));
+    QCOMPARE(discard(), QStringLiteral("Discard"));
     QCOMPARE(readFile(f.path(QStringLiteral("Cfg.ini"))),
              before + "Wybrany=English\r\n");
 
@@ -232,6 +236,7 @@ void TestLanguages::confirmLanguageWritesChoice() {
     QTest::mouseClick(w.Opcje->ZatwierdzJezyk, Qt::LeftButton);
     QCOMPARE(valueOf(w, "ZSzukajWPlikach.Caption"), QStringLiteral("Szukaj w plikach"));
     QCOMPARE(valueOf(w, "GJezyk.Caption"), QStringLiteral(" Język "));
+    QCOMPARE(discard(), QStringLiteral("Odrzuć"));
     QVERIFY(readFile(f.path(QStringLiteral("Cfg.ini"))).endsWith("Wybrany=Polski\r\n"));
 }
 

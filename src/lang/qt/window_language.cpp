@@ -5,8 +5,12 @@
 #include "platform/program_folder.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 
@@ -66,6 +70,27 @@ namespace {
 constexpr const char* kConfigFile = "Cfg.ini";
 constexpr const char* kExtension = ".lng";
 
+// Qt's own texts (the buttons of message boxes, the file dialogs) in Polish while the
+// built-in language is in force, in Qt's English under a language file. Without Qt's
+// Polish translation installed they stay English.
+void ShowQtTextsInPolish(bool polish) {
+    static QTranslator* translator = nullptr;
+    if (polish && !translator) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            translator = t;
+        } else {
+            delete t;
+        }
+    } else if (!polish && translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+}
+
 QString WithSlash(QString folder) {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -97,6 +122,7 @@ WindowLanguage::WindowLanguage(QWidget& window, Messages& messages, const QStrin
 WindowLanguage::~WindowLanguage() = default;
 
 void WindowLanguage::JezykAfterCzytajWsz() {
+    ShowQtTextsInPolish(jezyk_.NazwaPlikuIni() == BuiltInFile);
     if (showMessageTexts)
         showMessageTexts();
     if (jezyk_.NazwaPlikuIni() == BuiltInFile)
