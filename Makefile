@@ -4,27 +4,35 @@
 #   make bench  build optimised, compare kwerda-cli with ripgrep and grep
 #   make bench-window  the window under a run over the corpus: pauses, memory, scrolling
 #   make fuzz   build the fuzz targets with clang and libFuzzer, run each FUZZ_SECONDS
+#   make install    build, install under PREFIX (default /usr/local), into DESTDIR when set
+#   make uninstall  remove what make install installed
+#   make package    build the Debian package kwerda_VERSION_ARCH.deb here, check it with lintian
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
+PREFIX        ?= /usr/local
+DESTDIR       ?=
+PACKAGE_BUILD ?= build-package
+
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD   ?= build-fuzz
 
-.PHONY: run test bench bench-window fuzz build deps screenshots clean
+.PHONY: run test bench bench-window fuzz build deps screenshots clean install uninstall package
 
 deps:
 	@scripts/deps.sh build
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	@scripts/run.sh $(BUILD)/bin
 
-test: deps
+test:
+	@scripts/deps.sh test
 	@cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKWERDA_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	@cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -51,8 +59,27 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing was installed from $(BUILD)" >&2; exit 1; }
+	@xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
+	@rmdir --ignore-fail-on-non-empty $(DESTDIR)$(PREFIX)/share/kwerda $(DESTDIR)$(PREFIX)/share/doc/kwerda 2>/dev/null || true
+
+# The package installs under /usr; dpkg-shlibdeps names the libraries it needs.
+package:
+	@scripts/deps.sh package
+	@cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DKWERDA_TESTS=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@rm -f kwerda_*.deb && cp $(PACKAGE_BUILD)/kwerda_*.deb .
+	@lintian --fail-on error kwerda_*.deb
+	@ls kwerda_*.deb
+
 screenshots: build
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/kwerda --screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-bench build-bench-window $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench build-bench-window $(FUZZ_BUILD) $(PACKAGE_BUILD) kwerda_*.deb

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kwerda needs to build and test (as root), or prints
-# the one apt-get line to run (otherwise). Usage: scripts/deps.sh build|bench|fuzz
+# the one apt-get line to run (otherwise). Usage: scripts/deps.sh build|test|bench|fuzz|package
 set -euo pipefail
 what=${1:-build}
 pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
       qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
       qt6-translations-l10n
-      libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev)
+      libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev
+      librsvg2-bin)
+if [ "$what" = test ]; then
+  # the desktop's own checkers of the installed tree
+  pkgs+=(desktop-file-utils appstream shared-mime-info libxml2-utils libglib2.0-bin
+         bash-completion groff-base)
+fi
+if [ "$what" = package ]; then
+  # cpack finds executables with file; dpkg-shlibdeps is in dpkg-dev
+  pkgs+=(dpkg-dev file lintian)
+fi
 if [ "$what" = bench ]; then
   pkgs+=(hyperfine ripgrep ugrep xz-utils time)
 fi
