@@ -26,9 +26,10 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the program (by default kwerda-cli where it was built) with args.
+// Runs the program (by default kwerda-cli where it was built) with args; a replacing
+// run's undo journal goes to t's "data" folder.
 Result Cli(const std::vector<std::string>& args, const TempDir& t, const std::string& program = KWERDA_CLI_PATH) {
-    std::string cmd = "LC_ALL=C.UTF-8 " + Quote(program);
+    std::string cmd = "LC_ALL=C.UTF-8 XDG_DATA_HOME=" + Quote(t / "data") + " " + Quote(program);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " 2>" + Quote(t / ".err");
     Result r;
