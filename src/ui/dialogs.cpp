@@ -1,8 +1,14 @@
 #include "ui/dialogs.h"
 
+#include "ui/diff_view.h"
+
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 
 namespace kwerda {
@@ -94,6 +100,29 @@ SaveChoice QtDialogs::askSaveChanges(QWidget* parent, const QString& title, cons
     if (answer == QMessageBox::Discard)
         return SaveChoice::Discard;
     return SaveChoice::Cancel;
+}
+
+bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool QtDialogs::confirmDiff(QWidget* parent, const QString& title, const QString& text, const QString& diff) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    auto* view = new DiffView;
+    view->setDiff(diff);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(view, 1);
+    layout->addWidget(buttons);
+    dialog.resize(900, 600);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace kwerda

@@ -57,6 +57,15 @@ public:
     virtual SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text) {
         return SaveChoice::Cancel;
     }
+    // A question with Yes and No; true for Yes. Without an answer of its own a Dialogs
+    // object says No.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) { return false; }
+    // Shows the unified diff of a replacing run, coloured (DiffView), with text above it,
+    // and asks whether the run is to go on; true when the user confirms. Without an
+    // answer of its own a Dialogs object says no.
+    virtual bool confirmDiff(QWidget* parent, const QString& title, const QString& text, const QString& diff) {
+        return false;
+    }
 };
 
 // The desktop's dialogs through Qt.
@@ -72,6 +81,8 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirmDiff(QWidget* parent, const QString& title, const QString& text, const QString& diff) override;
 };
 
 // The suffix a name filter's first pattern gives: "Pliki HTML (*.htm)" -> "htm";

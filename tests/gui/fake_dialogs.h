@@ -20,6 +20,13 @@ public:
     QList<QColor> colourRequests;
     QStringList messages;
     QStringList saveQuestions;
+    // Answers to yes/no questions and to the preview of a replacing run; No when none
+    // is left.
+    std::deque<bool> questionAnswers;
+    std::deque<bool> diffAnswers;
+    QStringList questions;
+    QStringList diffTexts; // the text above each diff
+    QStringList diffs;
 
     std::optional<FileDialogAnswer> getOpenFileName(QWidget*, const FileDialogRequest& r) override {
         FileDialogRequest copy = r;
@@ -62,7 +69,24 @@ public:
         return a;
     }
 
+    bool question(QWidget*, const QString& title, const QString& text) override {
+        questions << title + QStringLiteral(": ") + text;
+        return next(questionAnswers);
+    }
+    bool confirmDiff(QWidget*, const QString& title, const QString& text, const QString& diff) override {
+        diffTexts << title + QStringLiteral(": ") + text;
+        diffs << diff;
+        return next(diffAnswers);
+    }
+
 private:
+    static bool next(std::deque<bool>& answers) {
+        if (answers.empty())
+            return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
     std::optional<FileDialogAnswer> nextFile(const FileDialogRequest& r) {
         fileRequests << r;
         if (fileAnswers.empty())
