@@ -13,7 +13,13 @@ for bin in "$build"/bin/fuzz_*; do
   name=${bin##*/fuzz_}
   mkdir -p "$build/corpus/$name" "$build/findings"
   echo "fuzz: $name for ${seconds}s" >&2
+  # Room for a few whole records of a results file, and for a language file.
+  case $name in
+    results_file) max_len=4200 ;;
+    language_file) max_len=4096 ;;
+    *) max_len=1024 ;;
+  esac
   "$bin" "$build/corpus/$name" "$here/corpus/$name" -max_total_time="$seconds" -timeout=30 \
-    -max_len=1024 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$@" || status=1
+    -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$@" || status=1
 done
 exit $status

@@ -113,6 +113,7 @@ void ReadConfiguration(TGlowna& w, const IniFile& ini) {
     readBool(ini, kOptions, "OtworzPoZapisaniu", false, o.OtworzPoZapisaniu);
     readBool(ini, kOptions, "OdtwarzajDzwiek", false, o.OdtwarzajDzwiek);
     readBool(ini, kOptions, "DomyslnyDzwiekInformacji", true, o.DomyslnyDzwiekInformacji);
+    readBool(ini, kOptions, "ZapisujCrLf", false, o.ZapisujCrLf);
     for (ColourPanel* panel : o.colourPanels()) {
         const std::string key = bytes(panel->objectName());
         const int32_t value = ini.readInteger(kOptions, key, int32_t(panel->colorRef()));
@@ -168,6 +169,7 @@ void WriteConfiguration(TGlowna& w, IniFile& ini) {
     for (ColourPanel* panel : o.colourPanels())
         ini.writeInteger(kOptions, bytes(panel->objectName()), int32_t(panel->colorRef()));
     writeText(ini, kOptions, "StronaKodowa", o.codePageName());
+    ini.writeBool(kOptions, "ZapisujCrLf", o.ZapisujCrLf->isChecked());
 
     const QRect r = w.normalRectangle();
     ini.writeInteger(kWindow, "X1", r.left());

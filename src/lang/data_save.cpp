@@ -13,6 +13,21 @@ namespace kwerda {
 
 namespace {
 
+// value without an incomplete UTF-8 sequence at its end: the 2047-byte cut of a value
+// may fall inside a character of a decoded (UTF-8) text.
+std::string WholeUtf8(std::string value) {
+    size_t lead = value.size();
+    for (size_t back = 0; back < 4 && lead > 0; ++back) {
+        const unsigned char c = static_cast<unsigned char>(value[--lead]);
+        if ((c & 0xC0) != 0x80) {
+            const size_t need = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+            if (value.size() - lead < need) value.resize(lead);
+            break;
+        }
+    }
+    return value;
+}
+
 // The executable's path with its extension replaced by ".ini" (appended when it has none).
 std::string DerivedFileName() {
     std::string path = ExecutablePath();
@@ -203,7 +218,9 @@ void TWxDataSave::CzytajWlasciwosci() {
         const std::string n = *comp + "." + prop->name;
         auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return SameTextAscii(k, n); });
         if (key == keys.end() || !ini.valueExists(sekcjaIni_, *key)) continue;
-        assign(*prop, TrimControl(ini.readString(sekcjaIni_, *key, "")));
+        std::string value = ini.readString(sekcjaIni_, *key, "");
+        if (TextDecoder) value = WholeUtf8(std::move(value));
+        assign(*prop, TrimControl(value));
     }
 }
 
@@ -299,6 +316,7 @@ void TWxDataSave::CzytajZmienne() {
         auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return SameTextAscii(k, z.Nazwa); });
         if (key == keys.end()) continue;
         std::string v = ini.readString(sekcjaIni_, z.Nazwa, "");
+        if (TextDecoder) v = WholeUtf8(std::move(v));
         if (z.Rodzaj == 0) {
             *static_cast<std::string*>(z.Adres) = std::move(v);
         } else if (z.Rodzaj == 1) {

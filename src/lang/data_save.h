@@ -127,8 +127,9 @@ public:
     std::function<void(TWxDataSave* sender)> BeforeCzytajWsz;
     std::function<void(TWxDataSave* sender)> AfterCzytajWsz;
 
-    // Turns the file's bytes into the text that is read (for example a language file in
-    // another encoding to UTF-8). Unset: the bytes are read as they are.
+    // Turns the file's bytes into the text that is read, in UTF-8 (for example a language
+    // file in another encoding); a value cut to its 2047 bytes then ends at a whole
+    // character. Unset: the bytes are read as they are.
     std::function<std::string(std::string bytes)> TextDecoder;
 
     // ---- Registered variables ----

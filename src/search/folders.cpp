@@ -54,11 +54,12 @@ bool ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* 
 }
 
 // Kind of an entry after following links: 'd' folder, 'f' regular file, 0 other or gone.
+// A link in a loop counts as a file, so that reading it names the loop to the user.
 char KindOf(const std::string& folder, const DirEntry& e, struct stat* st) {
     if (e.type == DT_DIR) return 'd';
     if (e.type == DT_REG) return 'f';
     if (e.type != DT_LNK && e.type != DT_UNKNOWN) return 0;
-    if (stat((folder + e.name).c_str(), st) != 0) return 0;
+    if (stat((folder + e.name).c_str(), st) != 0) return errno == ELOOP ? 'f' : 0;
     if (S_ISDIR(st->st_mode)) return 'd';
     if (S_ISREG(st->st_mode)) return 'f';
     return 0;

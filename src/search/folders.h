@@ -34,6 +34,7 @@ bool MaskMatches(std::string_view mask, std::string_view name, const CodePage& c
 // The names of the files of folder that the mask selects, in name (byte) order. A file
 // is anything that is not a folder and reads as a regular file (links followed);
 // devices, pipes and sockets are left out, since reading them could block or never end.
+// A link in a loop is listed, so that the run names it when it cannot be read.
 // The temporary files of a rewrite (IsRewriteTemporaryName) are left out too, and those
 // that a killed rewrite left behind are removed (RemoveLeftoverTemporary).
 // A folder that cannot be listed gives no names; *error, when given, then receives the

@@ -106,9 +106,11 @@ size_t SearchTextSize(std::string_view bytes) {
 }
 
 std::string_view LineBreakStyle(std::string_view bytes) {
-    const size_t at = bytes.find_first_of("\r\n");
-    if (at == std::string_view::npos || bytes[at] == '\n') return "\n";
-    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+    const char* begin = bytes.data();
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', bytes.size()));
+    const size_t upto = cr ? static_cast<size_t>(cr - begin) : bytes.size();
+    if (std::memchr(begin, '\n', upto) || !cr) return "\n";
+    return cr + 1 < begin + bytes.size() && cr[1] == '\n' ? "\r\n" : "\r";
 }
 
 namespace {

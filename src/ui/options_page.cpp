@@ -141,6 +141,7 @@ OptionsPage::OptionsPage(QWidget* parent) : QWidget(parent) {
     LStronaKodowa = label("LStronaKodowa", QStringLiteral("Strona kodowa"));
     LStronaKodowa->setBuddy(StronaKodowa);
     setCodePageName(QString::fromStdString(CodePage::fromLocale().name()));
+    ZapisujCrLf = checkBox("ZapisujCrLf", QStringLiteral("CR LF w zmienianych plikach"), false);
 
     auto* wyniki = new QGridLayout(GWynikiWyszukiwania);
     wyniki->setContentsMargins(8, 6, 8, 6);
@@ -152,6 +153,7 @@ OptionsPage::OptionsPage(QWidget* parent) : QWidget(parent) {
     wyniki->addWidget(LKolorZnalezionegoTekstu, 1, 1);
     wyniki->addWidget(LStronaKodowa, 2, 0, 1, 2);
     wyniki->addWidget(StronaKodowa, 3, 0, 1, 2);
+    wyniki->addWidget(ZapisujCrLf, 4, 0, 1, 2);
     wyniki->setColumnStretch(1, 1);
 
     // End of a search: the sound.

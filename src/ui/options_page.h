@@ -89,6 +89,9 @@ public:
     QLabel* LKolorZnalezionegoTekstu;
     QComboBox* StronaKodowa;
     QLabel* LStronaKodowa;
+    // A replacing run writes CR LF after every line of a file it rewrites (otherwise the
+    // file keeps its own line breaks).
+    QCheckBox* ZapisujCrLf;
 
     QCheckBox* OdtwarzajDzwiek;
     QCheckBox* DomyslnyDzwiekInformacji;

@@ -305,6 +305,7 @@ void SearchCommands::StartClick() {
     o.mask = Bytes(p.Maska->currentText());
     o.subfolders = p.Podkatalogi->isChecked();
     o.skipBinary = p.PrzeszukujPlikiTekstowe->isChecked();
+    o.crlfBreaks = options.ZapisujCrLf->isChecked();
     p.Katalog->AddCurrentToHistory();
     p.Maska->AddCurrentToHistory();
     if (o.replace)
@@ -410,6 +411,14 @@ void SearchCommands::finishRun() {
         break;
     case RunOutcome::Finished:
     case RunOutcome::Stopped: {
+        // Files changed by someone else while the run was busy with them were left as
+        // they are: said as a failed write is, though the run went on.
+        if (!result.notWritten.empty()) {
+            QStringList texts;
+            for (const std::string& text : result.notWritten)
+                texts << QString::fromStdString(text);
+            KwerdaApplication::reportError(texts.join(QLatin1Char('\n')));
+        }
         RunSummary counted = result.summary;
         counted.files = wyniki_.fileCount();
         counted.matches = wyniki_.matchCount();

@@ -165,7 +165,7 @@ const char* const kControlKeys[] = {
     "TrybWieloliniowy1.Caption", "TrybWieloliniowy2.Caption", "WczytajPlik.Caption", "WczytajPlik.Hint",
     "WczytajWyniki1.Caption", "WczytajWyniki1.Hint", "WczytajWyrazenie1.Caption", "WczytajWyrazenie1.Hint",
     "Wszystkie.Caption", "WyrazenieRegularne1.Caption", "WyrazenieRegularne2.Caption", "Zamieniaj1.Hint",
-    "Zamieniaj2.Hint", "Zamknij.Caption", "Zamknij.Hint", "ZapiszPlik.Caption", "ZapiszPlik.Hint",
+    "Zamieniaj2.Hint", "Zamknij.Caption", "Zamknij.Hint", "ZapisujCrLf.Caption", "ZapiszPlik.Caption", "ZapiszPlik.Hint",
     "ZapiszPlikJako.Caption", "ZapiszPlikJako.Hint", "ZapiszWyniki1.Caption", "ZapiszWyniki1.Hint",
     "ZapiszWyrazenie1.Caption", "ZapiszWyrazenie1.Hint", "Zatrzymaj.Caption", "ZatwierdzJezyk.Hint",
     "Znajdz.Caption", "ZnajdzTest.Caption", "ZnalezionyTekst.Hint", "ZOpcje.Caption", "ZPomoc.Caption",
@@ -175,7 +175,7 @@ const char* const kControlKeys[] = {
 std::string EnglishFile() { return std::string(KWERDA_SOURCE_DIR) + "/lang/English.lng"; }
 
 TEST_F(MessagesTest, EnglishFileHoldsEveryControlAndMessageKey) {
-    ASSERT_EQ(std::size(kControlKeys), 107u);
+    ASSERT_EQ(std::size(kControlKeys), 108u);
     IniFile ini(EnglishFile());
     std::set<std::string> expected(std::begin(kControlKeys), std::end(kControlKeys));
     for (const Messages::Entry& e : Messages::entries()) expected.insert(e.key);

@@ -1,5 +1,5 @@
 #pragma once
-// The 107 control keys of the language files with the window's built-in texts, in the
+// The 108 control keys of the language files with the window's built-in texts, in the
 // keys' order. A null text marks the texts that are ours to word (the about panel's
 // copyright, credit and web address): they only have to be there.
 #include <array>
@@ -23,7 +23,7 @@ inline constexpr const char* kExportFilter =
     "Pliki HTML - wykaz (*.htm)|*.htm|"
     "Pliki HTML - tabela (*.htm)|*.htm";
 
-inline constexpr std::array<ControlKey, 107> kControlKeys{{
+inline constexpr std::array<ControlKey, 108> kControlKeys{{
     {"CaleSlowa1.Caption", "Tylko całe słowa"},
     {"CaleSlowa2.Caption", "Tylko całe słowa"},
     {"Copyrighty.Caption", nullptr},
@@ -114,6 +114,7 @@ inline constexpr std::array<ControlKey, 107> kControlKeys{{
     {"Zamieniaj2.Hint", kReplaceHint},
     {"Zamknij.Caption", "Zamknij"},
     {"Zamknij.Hint", "Zamknij plik"},
+    {"ZapisujCrLf.Caption", "CR LF w zmienianych plikach"},
     {"ZapiszPlik.Caption", "Zapisz"},
     {"ZapiszPlik.Hint", "Zapisz plik"},
     {"ZapiszPlikJako.Caption", "Zapisz jako"},

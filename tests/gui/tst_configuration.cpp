@@ -74,6 +74,7 @@ const char* const kChanged =
     "NieparzystyRzad=-16777201\r\n"
     "KolorZnalezionegoTekstu=255\r\n"
     "StronaKodowa=windows-1250\r\n"
+    "ZapisujCrLf=1\r\n"
     "[GlowneOkno]\r\n"
     "X1=20\r\n"
     "X2=720\r\n"
@@ -95,7 +96,7 @@ const QStringList kWrittenOrder{
     "IloscZnakowOtoczenia", "PlikDzwieku", "OtworzPoZapisaniu", "OdtwarzajDzwiek",
     "DomyslnyDzwiekInformacji", "TloStrony", "TloNaglowka", "Tekst", "TekstNaglowka",
     "ZnalezionyTekst", "KrawedzTabeli", "ParzystyRzad", "NieparzystyRzad",
-    "KolorZnalezionegoTekstu", "StronaKodowa",
+    "KolorZnalezionegoTekstu", "StronaKodowa", "ZapisujCrLf",
     "[GlowneOkno]", "X1", "X2", "Y1", "Y2", "Max"};
 
 QStringList keysOf(const QByteArray& file) {
@@ -163,6 +164,7 @@ void TestConfiguration::changedFileRestoresEveryControl() {
     QVERIFY(o.OtworzPoZapisaniu->isChecked());
     QVERIFY(o.OdtwarzajDzwiek->isChecked());
     QVERIFY(!o.DomyslnyDzwiekInformacji->isChecked());
+    QVERIFY(o.ZapisujCrLf->isChecked());
     // Ticking the sound box at start enabled the sound controls.
     QVERIFY(o.PlikDzwieku->isEnabled());
     QVERIFY(o.PrzegladajDzwiek->isEnabled());
@@ -223,6 +225,8 @@ void TestConfiguration::firstStartWithoutFiles() {
     QVERIFY(cfg.contains("\r\nRozdzielacz=154\r\n[ZakladkaPrzeszukajPlik]\r\nWyrazenie=\r\nRozdzielacz=131\r\n"));
     QVERIFY(cfg.contains("\r\nTloNaglowka=12163711\r\n"));
     QVERIFY(cfg.contains("\r\nIloscZnakowOtoczenia=20\r\n"));
+    // Rewritten files keep their own line breaks unless asked otherwise.
+    QVERIFY(cfg.contains("\r\nZapisujCrLf=0\r\n"));
     QVERIFY(cfg.contains(QStringLiteral("\r\nX1=%1\r\nX2=%2\r\n").arg(expected.left()).arg(expected.left() + 600).toUtf8()));
     QVERIFY(cfg.endsWith("\r\nMax=0\r\n"));
     for (const char* history : {"Katalogi.ini", "Maski.ini", "Zamiany1.ini", "Zamiany2.ini"}) {

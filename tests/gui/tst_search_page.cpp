@@ -158,6 +158,7 @@ private slots:
     void badExpressionKeepsThePreviousRows();
     void textTheCodePageCannotHoldIsRefused();
     void replacingRunRewritesAndListsBothTexts();
+    void rewrittenFilesKeepTheirLineBreaksUnlessTheOptionSaysCrLf();
     void unwritableFileEndsTheRunWithTheErrorBox();
     void commandsWaitWhileARunWorks();
     void resultsSaveLoadExportRoundTrip();
@@ -346,13 +347,36 @@ void TestSearchPage::replacingRunRewritesAndListsBothTexts() {
     t.setChecked(t.p->Zamieniaj1, true);
     t.type(t.p->ZamienNa1, "[$1]");
     t.run();
-    QCOMPARE(readFile(t.file("a.txt")), QByteArray("[a]\r\n[b]\r\n"));
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("[a]\n[b]\n"));
     QCOMPARE(readFile(t.file("b.txt")), QByteArray("nothing\n"));
     const Wyniki& list = t.w->searchCommands().wyniki();
     QCOMPARE(list.size(), size_t(3));
     QCOMPARE(std::string(list[1].TekstZnaleziony), std::string("ax | [a]"));
     QCOMPARE(std::string(list[2].TekstZnaleziony), std::string("bx | [b]"));
     QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("[$1]"));
+}
+
+void TestSearchPage::rewrittenFilesKeepTheirLineBreaksUnlessTheOptionSaysCrLf() {
+    Page t;
+    t.put("lf.txt", "one two\nthree");
+    t.put("crlf.txt", "two\r\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "two");
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.type(t.p->ZamienNa1, "2");
+    t.run();
+    // Only the replaced word changes.
+    QCOMPARE(readFile(t.file("lf.txt")), QByteArray("one 2\nthree"));
+    QCOMPARE(readFile(t.file("crlf.txt")), QByteArray("2\r\n"));
+
+    // The option, ticked on its page, gives every line CR LF.
+    QTest::mouseClick(t.w->ZOpcje, Qt::LeftButton);
+    QCOMPARE(t.w->currentPage(), 2);
+    t.setChecked(t.w->Opcje->ZapisujCrLf, true);
+    QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+    t.put("lf.txt", "one two\nthree");
+    t.run();
+    QCOMPARE(readFile(t.file("lf.txt")), QByteArray("one 2\r\nthree\r\n"));
 }
 
 void TestSearchPage::unwritableFileEndsTheRunWithTheErrorBox() {
@@ -388,7 +412,7 @@ void TestSearchPage::unwritableFileEndsTheRunWithTheErrorBox() {
 
     QCOMPARE(errors.texts.size(), 1);
     QVERIFY2(errors.texts.front().contains(t.file("b.txt")), qPrintable(errors.texts.front()));
-    QCOMPARE(readFile(t.file("a.txt")), QByteArray("y\r\n"));
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("y\n"));
     QCOMPARE(readFile(t.file("b.txt")), QByteArray("x\n"));
     QCOMPARE(readFile(t.file("c.txt")), QByteArray("x\n"));  // the run ended at b
     // The rows so far stay; no summary and no sound.
@@ -603,12 +627,12 @@ void TestSearchPage::historiesAfterARunAndARestart() {
     QCOMPARE(t.p->Katalog->itemText(0), t.dir());
     QCOMPARE(t.p->Maska->itemText(0), QStringLiteral("*.txt"));
     QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("Y"));
-    QCOMPARE(readFile(t.file("a.txt")), QByteArray("Y\r\n"));
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("Y\n"));
     // Another spelling of the same replacement is an entry of its own, kept as typed.
     t.put("a.txt", "x\n");
     t.type(t.p->ZamienNa1, QStringLiteral("y"));
     t.run();
-    QCOMPARE(readFile(t.file("a.txt")), QByteArray("y\r\n"));
+    QCOMPARE(readFile(t.file("a.txt")), QByteArray("y\n"));
     QCOMPARE(t.p->ZamienNa1->currentText(), QStringLiteral("y"));
 
     t.w->close();
@@ -779,7 +803,7 @@ void TestSearchPage::closingDuringARunWaitsAndLeavesNoTornFile() {
     QVERIFY(!t.w->searchCommands().running());
     // Every file as it was, or fully replaced: none torn, none missing, no stray file.
     QByteArray replaced = content;
-    replaced.replace(" x ", " y ").replace("\n", "\r\n");
+    replaced.replace(" x ", " y ");
     int done = 0;
     for (int i = 0; i < 300; ++i) {
         const QByteArray now = readFile(t.file(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))));

@@ -46,7 +46,7 @@ const std::vector<std::string>& WindowControlKeys() {
         "WczytajWyniki1.Caption", "WczytajWyniki1.Hint", "WczytajWyrazenie1.Caption",
         "WczytajWyrazenie1.Hint", "Wszystkie.Caption", "WyrazenieRegularne1.Caption",
         "WyrazenieRegularne2.Caption", "Zamieniaj1.Hint", "Zamieniaj2.Hint", "Zamknij.Caption",
-        "Zamknij.Hint", "ZapiszPlik.Caption", "ZapiszPlik.Hint", "ZapiszPlikJako.Caption",
+        "Zamknij.Hint", "ZapisujCrLf.Caption", "ZapiszPlik.Caption", "ZapiszPlik.Hint", "ZapiszPlikJako.Caption",
         "ZapiszPlikJako.Hint", "ZapiszWyniki1.Caption", "ZapiszWyniki1.Hint",
         "ZapiszWyrazenie1.Caption", "ZapiszWyrazenie1.Hint", "Zatrzymaj.Caption",
         "ZatwierdzJezyk.Hint", "Znajdz.Caption", "ZnajdzTest.Caption", "ZnalezionyTekst.Hint",
