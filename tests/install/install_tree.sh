@@ -10,7 +10,15 @@ prefix=$2
 id=pl.kwerda.Kwerda
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kwerda-install.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# cmake --install lists what it installed in the build folder: the list of a real
+# install from this build folder (make uninstall reads it) is put back at the end.
+manifest=$build/install_manifest.txt
+if [ -f "$manifest" ]; then cp -p "$manifest" "$tmp/manifest"; fi
+restore() {
+  if [ -f "$tmp/manifest" ]; then cp -p "$tmp/manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$tmp"
+}
+trap restore EXIT
 root=$tmp/root
 usr=$root$prefix
 failures=0
