@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -39,6 +41,7 @@ struct NameCase {
     const char* given;
     const char* canonical;
     bool utf8;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.given; }
 };
 
 class CodePageNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -63,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Names, CodePageNameTest,
                                            NameCase{"iso-8859-2", "iso-8859-2", false},
                                            NameCase{"ISO8859-2", "iso-8859-2", false},
                                            NameCase{"koi8-r", "koi8-r", false},
-                                           NameCase{"windows-1252", "windows-1252", false}));
+                                           NameCase{"windows-1252", "windows-1252", false}), kwerda::test::ReadableName{});
 
 class CodePageRefusedTest : public ::testing::TestWithParam<const char*> {};
 
@@ -100,6 +103,7 @@ struct LocaleCase {
     const char* lcCtype;
     const char* lang;
     const char* expected;
+    friend void PrintTo(const LocaleCase& c, std::ostream* os) { *os << "LC_ALL " << kwerda::test::Shown(c.lcAll) << " LC_CTYPE " << kwerda::test::Shown(c.lcCtype) << " LANG " << kwerda::test::Shown(c.lang); }
 };
 
 class CodePageLocaleTest : public ::testing::TestWithParam<LocaleCase> {
@@ -156,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"pl_PL.UTF-8", "pl_PL.ISO-8859-2", "C", "utf-8"},
                       LocaleCase{nullptr, "pl_PL.ISO-8859-2", "pl_PL.UTF-8", "iso-8859-2"},
                       LocaleCase{"", "", "pl_PL.UTF-8", "utf-8"},
-                      LocaleCase{"C", nullptr, "pl_PL.UTF-8", "windows-1250"}));
+                      LocaleCase{"C", nullptr, "pl_PL.UTF-8", "windows-1250"}), kwerda::test::ReadableName{});
 
 // --- conversion and characters -------------------------------------------------------
 
@@ -180,6 +184,7 @@ struct ExactCase {
     const char* utf8;
     bool held;
     const char* bytesOrMissing; // the bytes when held, else the character reported
+    friend void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.codePage << " " << kwerda::test::Shown(c.utf8); }
 };
 
 class CodePageExactTest : public ::testing::TestWithParam<ExactCase> {};
@@ -199,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Conversions, CodePageExactTest, ::testing::Values(
     ExactCase{"windows-1250", "a\xFF", false, "\xFF"},
     ExactCase{"utf-8", "ą😀", true, "ą😀"},
     ExactCase{"utf-8", "a\xC3", false, "\xC3"},
-    ExactCase{"windows-1250", "", true, ""}));
+    ExactCase{"windows-1250", "", true, ""}), kwerda::test::ReadableName{});
 
 TEST(CodePageConversion, UnassignedAndInvalidBytesShowAsReplacementCharacter)
 {
@@ -223,6 +228,7 @@ struct CharCase {
     const char* bytes;
     size_t firstLen; // charLen at the start
     size_t lastLen;  // charLenBefore at the end
+    friend void PrintTo(const CharCase& c, std::ostream* os) { *os << kwerda::test::Shown(c.bytes); }
 };
 
 class CodePageUtf8CharTest : public ::testing::TestWithParam<CharCase> {};
@@ -247,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Utf8, CodePageUtf8CharTest,
                                            CharCase{"\xED\xA0\x80", 1, 1},     // surrogate
                                            CharCase{"\xF4\x90\x80\x80", 1, 1}, // above U+10FFFF
                                            CharCase{"\xC3\xA9\xA9", 2, 1},     // stray continuation
-                                           CharCase{"a\xC5\xBC", 1, 2}));
+                                           CharCase{"a\xC5\xBC", 1, 2}), kwerda::test::ReadableName{});
 
 TEST(CodePageCharacters, CutAtBoundaryNeverSplitsAUtf8Character)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/program_folder.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -180,6 +182,7 @@ struct KindCase {
     const char* entry;
     std::string value;      // as written in the file
     PropertyValue expected;
+    friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PropertyKindTest : public DataSaveTest, public ::testing::WithParamInterface<KindCase> {};
@@ -226,6 +229,7 @@ struct ErrorCase {
     const char* entry;
     const char* value;
     const char* message;
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.entry << "=" << kwerda::test::Shown(c.value); }
 };
 
 class ConversionErrorTest : public DataSaveTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -259,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, ConversionErrorTest,
                                            ErrorCase{"Start.Ratio", "inf", "'inf' is not a valid floating point value"},
                                            ErrorCase{"Start.Big", "12abc", "'12abc' is not a valid integer value"},
                                            ErrorCase{"Start.Big", "99999999999999999999",
-                                                     "'99999999999999999999' is not a valid integer value"}));
+                                                     "'99999999999999999999' is not a valid integer value"}), kwerda::test::ReadableName{});
 
 TEST_F(DataSaveTest, NamesMatchRegardlessOfCase) {
     auto s = store(make("[glowna]\nSTART.caption=Szukaj\n"));
@@ -439,6 +443,7 @@ struct HexCase {
     std::string value;
     int32_t size;
     std::vector<unsigned char> expected;  // the block is as long and starts as all 0xEE
+    friend void PrintTo(const HexCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HexVariableTest : public DataSaveTest, public ::testing::WithParamInterface<HexCase> {};

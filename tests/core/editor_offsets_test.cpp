@@ -3,6 +3,8 @@
 #include "search/perl_regex.h"
 #include "search/search_run.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -34,6 +36,7 @@ struct RangeCase {
     size_t start, end;      // a byte range of bytes
     size_t editorStart, editorEnd;
     std::u16string selected; // what the editor range shows
+    friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EditorRangeTest : public ::testing::TestWithParam<RangeCase> {};
@@ -126,6 +129,7 @@ struct FileCase {
     const char* name;
     const char* codePage;
     std::string bytes;
+    friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FileRoundTripTest : public ::testing::TestWithParam<FileCase> {};

@@ -1,6 +1,8 @@
 #include "search/folders.h"
 #include "temp_dir.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@ using Strings = std::vector<std::string>;
 struct SplitCase {
     std::string text;
     Strings elements;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 };
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
@@ -27,7 +30,7 @@ TEST_P(SplitTest, ElementsAreMaximalRunsWithoutSeparator) {
 INSTANTIATE_TEST_SUITE_P(FolderField, SplitTest,
                          ::testing::Values(SplitCase{"/a;;/b;", {"/a", "/b"}}, SplitCase{"", {}},
                                            SplitCase{";;;", {}}, SplitCase{"/a; /b", {"/a", " /b"}},
-                                           SplitCase{";x", {"x"}}, SplitCase{"one", {"one"}}));
+                                           SplitCase{";x", {"x"}}, SplitCase{"one", {"one"}}), kwerda::test::ReadableName{});
 
 TEST(FolderList, WithoutSubfoldersEachElementGetsASlashAndDuplicatesStay) {
     EXPECT_EQ(BuildFolderList("/a;/b/;/a", false), (Strings{"/a/", "/b/", "/a/"}));
@@ -69,6 +72,7 @@ TEST(FolderList, LinksToFoldersAreFollowedButCyclesAreNot) {
 struct MaskCase {
     std::string mask, name;
     bool matches;
+    friend void PrintTo(const MaskCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.mask) << " " << ::testing::PrintToString(c.name); }
 };
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
@@ -87,13 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"?.c", "ab.c", false}, MaskCase{"a*b*c", "axxbyyc", true},
                       MaskCase{"a*b*c", "axxbyy", false}, MaskCase{"*.txt;*.log", "a.txt", false},
                       MaskCase{"", "a", false}, MaskCase{"*", "anything", true},
-                      MaskCase{"**x", "x", true}));
+                      MaskCase{"**x", "x", true}), kwerda::test::ReadableName{});
 
 // '?' is one character: a UTF-8 letter of two bytes, a single byte under windows-1250.
 struct CodePageMaskCase {
     const char* codePage;
     std::string mask, name;
     bool matches;
+    friend void PrintTo(const CodePageMaskCase& c, std::ostream* os) { *os << c.codePage << " " << ::testing::PrintToString(c.mask) << " " << ::testing::PrintToString(c.name); }
 };
 
 class CodePageMaskTest : public ::testing::TestWithParam<CodePageMaskCase> {};
@@ -114,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodePageMaskCase{"utf-8", "??", "\xC5", false},
                       CodePageMaskCase{"windows-1250", "plik?.txt", "plik\x9C.txt", true},  // plikś.txt
                       CodePageMaskCase{"windows-1250", "plik??.txt", "plik\xC5\x9B.txt", true},
-                      CodePageMaskCase{"windows-1250", "plik?.txt", "plik\xC5\x9B.txt", false}));
+                      CodePageMaskCase{"windows-1250", "plik?.txt", "plik\xC5\x9B.txt", false}), kwerda::test::ReadableName{});
 
 TEST(ListFiles, FilesInByteOrderHiddenIncludedFoldersAndPipesLeftOut) {
     TempDir t;
@@ -136,6 +141,7 @@ struct BinaryCase {
     std::string name;
     std::string bytes;
     int result;
+    friend void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BinaryTest : public ::testing::TestWithParam<BinaryCase> {};

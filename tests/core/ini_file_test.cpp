@@ -1,6 +1,8 @@
 #include "as_user.h"
 #include "platform/ini_file.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +54,7 @@ struct ReadCase {
     const char* section;
     const char* key;
     std::string expected;
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IniReadTest : public IniFileTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -105,6 +108,7 @@ TEST_F(IniFileTest, DefaultIsReturnedAsGiven) {
 struct IntCase {
     const char* value;
     int32_t expected;
+    friend void PrintTo(const IntCase& c, std::ostream* os) { *os << kwerda::test::Shown(c.value); }
 };
 
 class IniIntegerTest : public IniFileTest, public ::testing::WithParamInterface<IntCase> {};
@@ -121,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"$ff", 255}, IntCase{"0xFFFFFFFF", -1}, IntCase{"2147483647", 2147483647},
                       IntCase{"-2147483648", INT32_MIN}, IntCase{"2147483648", 99},
                       IntCase{"0x100000000", 99}, IntCase{"tak", 99}, IntCase{"", 99}, IntCase{"1.5", 99},
-                      IntCase{"12a", 99}, IntCase{"0x", 99}, IntCase{"16777215", 16777215}));
+                      IntCase{"12a", 99}, IntCase{"0x", 99}, IntCase{"16777215", 16777215}), kwerda::test::ReadableName{});
 
 TEST_F(IniFileTest, BooleanIsAnyNonZeroInteger) {
     IniFile ini(make("[A]\na=1\nb=0\nc=2\nd=0x1\ne=tak\nf=-1\n"));

@@ -4,6 +4,8 @@
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,6 +90,7 @@ struct EncodingCase {
     const char* name;
     std::string bytes;
     std::string text;  // UTF-8
+    friend void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LanguageEncodingTest : public MessagesTest, public ::testing::WithParamInterface<EncodingCase> {};

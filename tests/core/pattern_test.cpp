@@ -2,6 +2,8 @@
 
 #include "search/perl_regex.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +41,7 @@ ExpressionOptions DotAll(ExpressionOptions o)
 struct LiteralCase {
     std::string text;
     std::string pattern;
+    friend void PrintTo(const LiteralCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 };
 
 class LiteralPatternTest : public ::testing::TestWithParam<LiteralCase> {};
@@ -53,12 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LiteralCase{"abc", "abc"}, LiteralCase{"to be", "to\\ be"}, LiteralCase{"a#b", "a\\#b"},
                       LiteralCase{"1+1=(2)", "1\\+1=\\(2\\)"}, LiteralCase{"a\tb\r\nc", "a\\\tb\\\r\\\nc"},
                       LiteralCase{"\v\f", "\\\v\\\f"}, LiteralCase{"$^|{}[]*?.\\", "\\$\\^\\|\\{\\}\\[\\]\\*\\?\\.\\\\"},
-                      LiteralCase{"żółw x", "\\Qżół\\Ew\\ x"}, LiteralCase{"a\xB9" "b", "a\\Q\xB9\\Eb"}));
+                      LiteralCase{"żółw x", "\\Qżół\\Ew\\ x"}, LiteralCase{"a\xB9" "b", "a\\Q\xB9\\Eb"}), kwerda::test::ReadableName{});
 
 struct PatternCase {
     const char* expression;
     ExpressionOptions options;
     const char* pattern;
+    friend void PrintTo(const PatternCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.expression)) << (c.options.regular ? " regular" : " plain") << (c.options.caseSensitive ? "" : " caseless") << (c.options.dotAll ? " dotall" : "") << (c.options.wholeWords ? " words" : ""); }
 };
 
 class PatternFromOptionsTest : public ::testing::TestWithParam<PatternCase> {};
@@ -75,11 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Options, PatternFromOptionsTest,
                                                        "a.b c"},
                                            PatternCase{"a.b c", Plain(), "a\\.b\\ c"},
                                            PatternCase{"a.b c", Plain(true), "\\ba\\.b\\ c\\b"},
-                                           PatternCase{"", Plain(true), "\\b\\b"}, PatternCase{"", Plain(), ""}));
+                                           PatternCase{"", Plain(true), "\\b\\b"}, PatternCase{"", Plain(), ""}), kwerda::test::ReadableName{});
 
 struct OptionsCase {
     ExpressionOptions options;
     unsigned expected;
+    friend void PrintTo(const OptionsCase& c, std::ostream* os) { *os << (c.options.regular ? "regular" : "plain") << (c.options.caseSensitive ? "" : " caseless") << (c.options.dotAll ? " dotall" : "") << (c.options.wholeWords ? " words" : ""); }
 };
 
 class RegexOptionsForTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -97,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionsCase{Caseless(Regular()), D | PerlRegEx::preCaseLess},
                       OptionsCase{DotAll(Regular()), D | PerlRegEx::preSingleLine},
                       // "Tryb wieloliniowy" still counts while hidden in plain-text mode
-                      OptionsCase{DotAll(Caseless(Plain())), D | PerlRegEx::preCaseLess | PerlRegEx::preSingleLine}));
+                      OptionsCase{DotAll(Caseless(Plain())), D | PerlRegEx::preCaseLess | PerlRegEx::preSingleLine}), kwerda::test::ReadableName{});
 
 // --- what the pattern finds ----------------------------------------------------------
 

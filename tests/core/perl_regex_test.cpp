@@ -1,5 +1,7 @@
 #include "search/perl_regex.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -121,6 +123,7 @@ struct ErrorCase {
     const char* pattern;
     RegexError::Kind kind;
     long offset; // -1: not checked
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << kwerda::test::Shown(c.pattern); }
 };
 
 class PerlRegExCompileErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PerlRegExCompileErrorTest,
                                            ErrorCase{"a)", RegexError::Syntax, 1},
                                            ErrorCase{"[a", RegexError::Syntax, 2},
                                            ErrorCase{"\\q", RegexError::Syntax, -1},
-                                           ErrorCase{"(?<1a>x)", RegexError::Syntax, -1}));
+                                           ErrorCase{"(?<1a>x)", RegexError::Syntax, -1}), kwerda::test::ReadableName{});
 
 TEST(PerlRegExCompile, InvalidUtf8PatternFailsOnlyInUtf8)
 {
@@ -436,6 +439,7 @@ TEST(PerlRegExState, TakeSubjectHandsTheTextOver)
 struct EscapeCase {
     std::string in;
     std::string out;
+    friend void PrintTo(const EscapeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
 };
 
 class PerlRegExEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
@@ -460,6 +464,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"a#b -/:<=>!", "a#b -/:<=>!"}, EscapeCase{"\xB9\xA5", "\xB9\xA5"},
                       EscapeCase{std::string("a\0b", 3), "a\\0b"},
                       // a digit after NUL must not become part of an octal escape
-                      EscapeCase{std::string("\0" "1", 2), "\\0001"}, EscapeCase{std::string("\0", 1), "\\0"}));
+                      EscapeCase{std::string("\0" "1", 2), "\\0001"}, EscapeCase{std::string("\0", 1), "\\0"}), kwerda::test::ReadableName{});
 
 } // namespace

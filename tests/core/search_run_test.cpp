@@ -2,6 +2,8 @@
 #include "as_user.h"
 #include "temp_dir.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -57,6 +59,7 @@ RunOptions Opts(const std::string& dir, const std::string& expr) {
 struct TextCase {
     std::string bytes;
     std::string text;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.bytes); }
 };
 
 class SearchTextTest : public ::testing::TestWithParam<TextCase> {};
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"a\r\nb\r\n", "a\r\nb\r\n"}, TextCase{"a\rb", "a\r\nb\r\n"},
                       TextCase{"a\n\rb", "a\r\n\r\nb\r\n"}, TextCase{"\n\n", "\r\n\r\n"},
                       TextCase{std::string("ab\0cd", 5), "ab\r\n"}, TextCase{std::string("\0x", 2), ""},
-                      TextCase{"a\r\r\nb", "a\r\n\r\nb\r\n"}));
+                      TextCase{"a\r\r\nb", "a\r\n\r\nb\r\n"}), kwerda::test::ReadableName{});
 
 TEST(Otoczenie, CountsCharactersAndStopsAtTheEdges) {
     std::string t = "0123456789\r\n";

@@ -1,5 +1,7 @@
 #include "export/search_settings.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,6 +93,7 @@ TEST_F(SearchSettingsTest, FileWithoutSectionOrMissingFileGivesDefaults) {
 struct OnOffCase {
     const char* value;
     bool replace;
+    friend void PrintTo(const OnOffCase& c, std::ostream* os) { *os << kwerda::test::Shown(c.value); }
 };
 
 class ZamieniajValueTest : public SearchSettingsTest, public ::testing::WithParamInterface<OnOffCase> {};
@@ -103,7 +106,7 @@ TEST_P(ZamieniajValueTest, ReadsNonZeroIntegerAsOn) {
 INSTANTIATE_TEST_SUITE_P(Values, ZamieniajValueTest,
                          ::testing::Values(OnOffCase{"1", true}, OnOffCase{"2", true}, OnOffCase{"0x1", true},
                                            OnOffCase{"0X0", false}, OnOffCase{"0", false},
-                                           OnOffCase{"tak", false}, OnOffCase{"", false}));
+                                           OnOffCase{"tak", false}, OnOffCase{"", false}), kwerda::test::ReadableName{});
 
 TEST_F(SearchSettingsTest, NonIntegerGivesDefaultOn) {
     make("[Wyrazenie]\r\nPodkatalogi=tak\r\nWyrazenieRegularne=yes\r\n");
