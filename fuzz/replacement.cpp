@@ -2,7 +2,9 @@
 // replacement text and file: replacing every match of the file's search text at once
 // (ReplaceAll) must give what the matches' own replacements (ComputeReplacement) put
 // together give; the file rewritten with its own line breaks must read, as a search
-// text, as the one rewritten with CR LF after every line does, and the latter must be
+// text, as the one rewritten with CR LF after every line does (but for the empty last
+// line that only the latter keeps, of a file without a final break whose last line was
+// replaced by nothing), and the latter must be
 // that replaced search text split into lines again; without a match the file stays
 // byte for byte. Any difference aborts.
 //
@@ -101,7 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildSearchText(together, expected);
     if (crlf != expected) Differs("the CR LF rewrite is not the replaced text in lines", expression, replacement, file);
     BuildSearchText(kept, keptText);
-    if (keptText != crlf) Differs("the rewrite with the file's breaks reads otherwise", expression, replacement, file);
+    // A file without a final line break whose last line the edits empty keeps no empty
+    // last line, where the CR LF rewrite gives it its line break.
+    const bool lastLineEmptied = !file.empty() && file.back() != '\r' && file.back() != '\n' &&
+                                 (kept.empty() || kept.back() == '\r' || kept.back() == '\n');
+    if (keptText != crlf && !(lastLineEmptied && keptText + "\r\n" == crlf))
+        Differs("the rewrite with the file's breaks reads otherwise", expression, replacement, file);
     if (edits.empty() && kept != file) Differs("a file without a match was changed", expression, replacement, file);
     return 0;
 }

@@ -155,6 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!o.crlfBreaks && rewritten != file) {
             std::string text;
             BuildSearchText(after, text);
+            // A last line emptied by the edits of a file without a final line break is
+            // no line of its own there.
+            const char last = file.empty() ? '\n' : file.back();
+            if (last != '\r' && last != '\n' && (after.empty() || after.back() == '\r' || after.back() == '\n') &&
+                text + "\r\n" == rewritten)
+                text += "\r\n";
             after = std::move(text);
         }
         if (after != rewritten) Differs("the replacing run left another file", o, file);

@@ -134,7 +134,8 @@ struct TextEdit {
 // without a break stays so), and the line breaks that the edits bring (in replacement
 // texts, or half a CR LF left of a matched one) are written in the file's style
 // (LineBreakStyle). Either way the result's search text is the edited search text,
-// split into lines again.
+// split into lines again; only a file without a final line break whose last line the
+// edits leave empty has no empty last line then (it ends as the edits leave it).
 void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits, bool crlfBreaks,
                    std::string& out);
 

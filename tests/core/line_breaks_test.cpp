@@ -28,6 +28,7 @@ struct BreakCase {
     std::string file, expression, replacement;
     std::string kept;  // the file afterwards, its line breaks kept
     std::string crlf;  // the file afterwards, CR LF after every line
+    bool lastLineEmptied = false;
     friend void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -58,10 +59,12 @@ TEST_P(LineBreakTest, RewrittenFileKeepsItsBreaksOrTakesCrLfOnRequest) {
     EXPECT_EQ(Rewrite(c, true, &crlfRecords), c.crlf);
     // The records do not depend on how the file is written back.
     EXPECT_EQ(keptRecords, crlfRecords);
-    // Both files read alike in the search text: only their line breaks differ.
+    // Both files read alike in the search text: only their line breaks differ (and an
+    // emptied last line of a file without a final break is a line only with CR LF).
     std::string a, b;
     BuildSearchText(c.kept, a);
     BuildSearchText(c.crlf, b);
+    if (c.lastLineEmptied) a += "\r\n";
     EXPECT_EQ(a, b);
 }
 
@@ -85,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"AMissingLastBreakStaysMissing", "a\nb", "b\\r\\n", "c", "a\nc", "a\r\nc\r\n"},
         BreakCase{"EndOfLineAnchor", "a\nb", "b$", "c", "a\nc", "a\r\nc\r\n"},
         BreakCase{"ABreakAfterALoneCrStaysTwoBreaks", "a\nb\rc", "c", "\nC", "a\nb\r\r\nC", "a\r\nb\r\n\r\nC\r\n"},
-        BreakCase{"EmptyLinesKept", "\n\nx\n\n", "x", "y", "\n\ny\n\n", "\r\n\r\ny\r\n\r\n"}),
+        BreakCase{"EmptyLinesKept", "\n\nx\n\n", "x", "y", "\n\ny\n\n", "\r\n\r\ny\r\n\r\n"},
+        BreakCase{"TheOnlyLineEmptiedLeavesAnEmptyFile", "ab", "(a+)b", "\\U5", "", "\r\n", true},
+        BreakCase{"TheLastLineEmptiedLeavesNoEmptyLine", "a\nab", "ab", "", "a\n", "a\r\n\r\n", true},
+        BreakCase{"ABreakReplacingTheLastWord", "ab", "b", "\n", "a\n", "a\r\n\r\n", true},
+        BreakCase{"ABreakReplacingTheLastWordAndTheEnd", "ab", "b\\r\\n", "\n", "a\n", "a\r\n"}),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
 TEST(LineBreaks, StyleIsThatOfTheFirstBreak) {
