@@ -1,60 +1,144 @@
 #!/usr/bin/env bash
 # Times kwerda-cli against ripgrep and GNU grep on the benchmark corpus: each search of
-# searches.tsv, every match printed with file and line, output through a pipe.
+# searches.tsv, every match printed with file and line, output through a pipe; kwerda-cli
+# and rg each with their threads and with one thread. Also:
+#   - the read limit: bench/read_limit (walk the tree, read every file into one buffer);
+#   - the output of every search checked against bench/digests/<kernel tree>.tsv (the
+#     digest of kwerda-cli's export with the corpus folder written as CORPUS): a changed
+#     output fails the benchmark; a tree without a digest file gets one written;
+#   - the memory a record of search f costs beyond the run without matches (b);
+#   - the no-match search from a cold cache, when the page cache may be dropped (root).
 # Usage: bench/compare.sh PATH/TO/kwerda-cli [CORPUS_DIR]
-# Env: RUNS (default 3, after one warm-up run).
+# Env: RUNS (default 3, after one warm-up run), COLD_RUNS (default 3, 0 skips them),
+#      READ_LIMIT (path to the read_limit program; default beside kwerda-cli).
 set -euo pipefail
 KWERDA=$(readlink -f "$1")
-CORPUS=${2:-${KWERDA_CORPUS:-/tmp/kwerda-corpus}}
+CORPUS=$(readlink -f "${2:-${KWERDA_CORPUS:-/tmp/kwerda-corpus}}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 SHARED=$(cd "$HERE/../../shared/bench" 2>/dev/null && pwd || true)
 SEARCHES=${SEARCHES:-$SHARED/searches.tsv}
 RUNS=${RUNS:-3}
+COLD_RUNS=${COLD_RUNS:-3}
+READ_LIMIT=${READ_LIMIT:-$(dirname "$KWERDA")/read_limit}
 
 if ! ls -d "$CORPUS"/linux-source-*_*/ >/dev/null 2>&1; then
   echo "bench: building the corpus in $CORPUS (downloads Debian's linux-source)" >&2
   bash "$SHARED/corpus.sh" "$CORPUS" >&2
 fi
-for tool in rg grep /usr/bin/time; do
+for tool in rg grep /usr/bin/time sha256sum; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (make bench installs it as root)" >&2; exit 1; }
 done
+TREE=$(basename "$(ls -d "$CORPUS"/linux-source-*_*/ | head -n 1)")
+DIGESTS=$HERE/digests/$TREE.tsv
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kwerda-bench.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
 
 # Runs one command line RUNS times through a pipe; prints "median_seconds peak_kib".
 measure() {
   local cmd=$1 times=() mems=() i out
-  bash -c "$cmd | cat >/dev/null" || true  # warm-up
+  bash -c "$cmd | cat >/dev/null" 2>/dev/null || true  # warm-up
   for ((i = 0; i < RUNS; i++)); do
-    out=$( { /usr/bin/time -f '%e %M' bash -c "$cmd | cat >/dev/null" ; } 2>&1 >/dev/null | tail -n 1)
+    out=$( { /usr/bin/time -f '%e %M' bash -c "$cmd 2>/dev/null | cat >/dev/null" ; } 2>&1 >/dev/null | tail -n 1)
     times+=("${out% *}")
     mems+=("${out#* }")
   done
   local med mem
-  med=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  med=$(printf '%s\n' "${times[@]}" | median)
   mem=$(printf '%s\n' "${mems[@]}" | sort -g | tail -n 1)
   echo "$med $mem"
 }
 
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
 q() { printf '%q' "$1"; }
 
-printf 'corpus: %s, %s runs each, median wall seconds (peak MiB)\n\n' "$CORPUS" "$RUNS"
-printf '| search | kwerda-cli | rg | rg -j1 | grep -rn | kwerda/grep | kwerda/rg | kwerda/rg -j1 |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
+# The read limit: median of RUNS runs of the walk and the reads together.
+read_limit=0
+if [ -x "$READ_LIMIT" ]; then
+  "$READ_LIMIT" "$CORPUS" >/dev/null
+  read_limit=$(for ((i = 0; i < RUNS; i++)); do "$READ_LIMIT" "$CORPUS"; done |
+               awk '{print $6 + $9}' | median)
+fi
+
+printf 'corpus: %s (%s), %s runs each, median wall seconds (peak MiB)\n' "$CORPUS" "$TREE" "$RUNS"
+printf 'processors: %s; read limit (walk + read every file): %.3f s\n\n' "$(nproc)" "$read_limit"
+printf '| search | kwerda-cli | kwerda-cli -j1 | rg | rg -j1 | grep -rn | kwerda/rg | kwerda -j1/rg -j1 | kwerda/grep | peak MiB kwerda/rg | output |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n'
+status=0
+declare -A mem_k records
+new_digests=()
 while IFS=$'\t' read -r id mode kase kpat gpat; do
   [[ -z "$id" || "$id" == \#* ]] && continue
   kflags=() gflags=(-E) rflags=()
   if [ "$mode" = plain ]; then kflags+=(-F); gflags=(-F); rflags+=(-F); fi
   if [ "$kase" = nocase ]; then kflags+=(-i); gflags+=(-i); rflags+=(-i); fi
-  kcmd="LC_ALL=C.UTF-8 $(q "$KWERDA") search --encoding utf-8 -d $(q "$CORPUS") ${kflags[*]} -e $(q "$kpat")"
+  kbase="LC_ALL=C.UTF-8 $(q "$KWERDA") search --encoding utf-8 -d $(q "$CORPUS") ${kflags[*]} -e $(q "$kpat")"
+  kcmd="$kbase"
+  k1cmd="$kbase -j 1"
   rcmd="rg -uu -n --no-heading ${rflags[*]} -e $(q "$gpat") $(q "$CORPUS")"
   r1cmd="rg -j1 -uu -n --no-heading ${rflags[*]} -e $(q "$gpat") $(q "$CORPUS")"
   gcmd="LC_ALL=C grep -rn ${gflags[*]} -e $(q "$gpat") $(q "$CORPUS")"
   read -r kt km < <(measure "$kcmd")
+  read -r k1t k1m < <(measure "$k1cmd")
   read -r rt rm < <(measure "$rcmd")
   read -r r1t r1m < <(measure "$r1cmd")
   read -r gt gm < <(measure "$gcmd")
-  awk -v id="$id" -v kt="$kt" -v km="$km" -v rt="$rt" -v rm="$rm" -v r1t="$r1t" -v r1m="$r1m" \
-      -v gt="$gt" -v gm="$gm" 'BEGIN {
-    printf "| %s | %.2f s (%d) | %.2f s (%d) | %.2f s (%d) | %.2f s (%d) | %.2f | %.2f | %.2f |\n",
-      id, kt, km/1024, rt, rm/1024, r1t, r1m/1024, gt, gm/1024,
-      (gt > 0 ? kt/gt : 0), (rt > 0 ? kt/rt : 0), (r1t > 0 ? kt/r1t : 0) }'
+  mem_k[$id]=$km
+
+  # The output, with the corpus folder written as CORPUS, against the stored digest.
+  digest=$( { bash -c "$kbase" 2>"$WORK/summary" || true; } | sed "s|$CORPUS|CORPUS|g" | sha256sum | cut -d' ' -f1)
+  records[$id]=$(grep -o '[0-9]\+' "$WORK/summary" | head -n 1 || echo 0)
+  stored=$(awk -F'\t' -v id="$id" '$1 == id {print $2}' "$DIGESTS" 2>/dev/null || true)
+  if [ -z "$stored" ]; then
+    verdict=new; new_digests+=("$id	$digest")
+  elif [ "$stored" = "$digest" ]; then
+    verdict=same
+  else
+    verdict=DIFFERS; status=1
+  fi
+  awk -v id="$id" -v kt="$kt" -v km="$km" -v k1t="$k1t" -v k1m="$k1m" -v rt="$rt" -v rm="$rm" \
+      -v r1t="$r1t" -v r1m="$r1m" -v gt="$gt" -v gm="$gm" -v v="$verdict" 'BEGIN {
+    printf "| %s | %.2f s (%d) | %.2f s (%d) | %.2f s (%d) | %.2f s (%d) | %.2f s (%d) | %.2f | %.2f | %.2f | %.1f | %s |\n",
+      id, kt, km/1024, k1t, k1m/1024, rt, rm/1024, r1t, r1m/1024, gt, gm/1024,
+      (rt > 0 ? kt/rt : 0), (r1t > 0 ? k1t/r1t : 0), (gt > 0 ? kt/gt : 0), (rm > 0 ? km/rm : 0), v }'
+  if [ "$id" = b ]; then b_time=$kt; b_time1=$k1t; fi
 done < "$SEARCHES"
+
+echo
+if [ -n "${b_time:-}" ] && awk -v r="$read_limit" 'BEGIN {exit !(r > 0)}'; then
+  awk -v k="$b_time" -v k1="$b_time1" -v r="$read_limit" 'BEGIN {
+    printf "no-match search (b) / read limit: %.2f (one thread: %.2f)\n", k/r, k1/r }'
+fi
+if [ -n "${mem_k[f]:-}" ] && [ -n "${mem_k[b]:-}" ] && [ "${records[f]:-0}" -gt 0 ]; then
+  awk -v f="${mem_k[f]}" -v b="${mem_k[b]}" -v n="${records[f]}" 'BEGIN {
+    printf "search f: %d records, %.0f bytes of peak memory per record beyond search b (%.1f MiB per million)\n",
+      n, (f - b) * 1024 / n, (f - b) * 1024 / n * 1e6 / 1048576 }'
+fi
+
+# The no-match search from a cold cache: the page cache dropped before each run.
+if [ "$COLD_RUNS" -gt 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
+  bpat=$(awk -F'\t' '$1 == "b" {print $4}' "$SEARCHES")
+  cold() {
+    local cmd=$1 i
+    for ((i = 0; i < COLD_RUNS; i++)); do
+      sync; echo 3 > /proc/sys/vm/drop_caches
+      { /usr/bin/time -f '%e' bash -c "$cmd 2>/dev/null | cat >/dev/null" ; } 2>&1 >/dev/null | tail -n 1
+    done | median
+  }
+  ck=$(cold "LC_ALL=C.UTF-8 $(q "$KWERDA") search --encoding utf-8 -d $(q "$CORPUS") -F -e $(q "$bpat")")
+  cr=$(cold "rg -uu -n --no-heading -F -e $(q "$bpat") $(q "$CORPUS")")
+  awk -v k="$ck" -v r="$cr" -v n="$COLD_RUNS" 'BEGIN {
+    printf "cold cache, search b (median of %d): kwerda-cli %.2f s, rg %.2f s, kwerda/rg %.2f\n", n, k, r, (r > 0 ? k/r : 0) }'
+else
+  echo "cold cache: skipped (the page cache can be dropped only as root)"
+fi
+
+if [ ${#new_digests[@]} -gt 0 ]; then
+  mkdir -p "$(dirname "$DIGESTS")"
+  printf '%s\n' "${new_digests[@]}" >> "$DIGESTS"
+  echo "output digests written for the searches marked new: $DIGESTS"
+fi
+if [ "$status" -ne 0 ]; then
+  echo "bench: kwerda-cli's output changed on the searches marked DIFFERS" >&2
+fi
+exit $status
