@@ -167,32 +167,31 @@ FileStamp StampOf(const std::string& path) {
     return StampFrom(st);
 }
 
-int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit) {
-    buf.setSize(0);
-    buf.setStamp({});
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
-    struct stat st{};
-    if (fstat(fd, &st) != 0) {
-        int err = errno;
-        close(fd);
-        return err;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    if (static_cast<uint64_t>(st.st_size) > limit) {
-        close(fd);
-        return EFBIG;
-    }
+namespace {
+
+// Opens path for reading, a regular file no larger than limit; returns 0 or the errno.
+int OpenRegular(const std::string& path, size_t limit, int* fd, struct stat* st) {
+    *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (*fd < 0) return errno;
+    int err = 0;
+    if (fstat(*fd, st) != 0)
+        err = errno;
+    else if (!S_ISREG(st->st_mode))
+        err = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    else if (static_cast<uint64_t>(st->st_size) > limit)
+        err = EFBIG;
+    if (err) close(*fd);
+    return err;
+}
+
+// Reads the open file fd from its current offset to its end into buf.
+int ReadToEnd(int fd, const struct stat& st, FileBuffer& buf, size_t limit) {
     // The size is a hint: a file that grows or shrinks while read is read to its end.
     const size_t announced = static_cast<size_t>(st.st_size);
     size_t want = announced + 1;
     size_t got = 0;
     for (;;) {
         if (got > limit) {
-            close(fd);
             buf.setSize(0);
             return EFBIG;
         }
@@ -201,10 +200,8 @@ int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit) {
         ssize_t n = read(fd, p + got, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            int err = errno;
-            close(fd);
             buf.setSize(0);
-            return err;
+            return errno;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
@@ -214,10 +211,74 @@ int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit) {
         if (static_cast<size_t>(n) < asked && got == announced && announced > 0) break;
         if (got == want) want *= 2;
     }
-    close(fd);
     buf.setSize(got);
     buf.setStamp(StampFrom(st));
     return 0;
+}
+
+// Reads fd to its end in parts of block bytes, each after the first beginning with the
+// last overlap bytes of the one before. Sets *wanted when the test is true of a part.
+int ReadInParts(int fd, size_t block, size_t overlap, const FilePartTest& test, bool* wanted) {
+    *wanted = false;
+    thread_local std::unique_ptr<char[]> part;
+    thread_local size_t partSize = 0;
+    if (partSize < block) {
+        part.reset(new char[block]);
+        partSize = block;
+    }
+    size_t kept = 0;
+    for (;;) {
+        ssize_t n = read(fd, part.get() + kept, block - kept);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        const size_t filled = kept + static_cast<size_t>(n);
+        if (test(std::string_view(part.get(), filled))) {
+            *wanted = true;
+            return 0;
+        }
+        kept = std::min(overlap, filled);
+        std::memmove(part.get(), part.get() + filled - kept, kept);
+    }
+}
+
+} // namespace
+
+int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit) {
+    buf.setSize(0);
+    buf.setStamp({});
+    int fd = -1;
+    struct stat st{};
+    if (int err = OpenRegular(path, limit, &fd, &st)) return err;
+    const int err = ReadToEnd(fd, st, buf, limit);
+    close(fd);
+    return err;
+}
+
+int ReadWholeFileIfWanted(const std::string& path, FileBuffer& buf, size_t limit, size_t block, size_t overlap,
+                          const FilePartTest& wanted, bool* passedOver) {
+    *passedOver = false;
+    buf.setSize(0);
+    buf.setStamp({});
+    int fd = -1;
+    struct stat st{};
+    if (int err = OpenRegular(path, limit, &fd, &st)) return err;
+    int err = 0;
+    // Parts that overlap by more than half a block would read the file twice over; such
+    // a file is read whole.
+    if (static_cast<uint64_t>(st.st_size) > block && overlap <= block / 2) {
+        bool holds = false;
+        err = ReadInParts(fd, block, overlap, wanted, &holds);
+        if (!err && !holds) {
+            *passedOver = true;
+            close(fd);
+            return 0;
+        }
+        if (!err && lseek(fd, 0, SEEK_SET) != 0) err = errno;
+    }
+    if (!err) err = ReadToEnd(fd, st, buf, limit);
+    close(fd);
+    return err;
 }
 
 int ReadWholeFile(const std::string& path, std::string& out) {

@@ -55,6 +55,17 @@ private:
 // with nothing kept, so that memory stays bounded by the limit.
 int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit = SIZE_MAX);
 
+// A test of a part of a file, for ReadWholeFileIfWanted.
+using FilePartTest = std::function<bool(std::string_view part)>;
+
+// As ReadWholeFile, except that a file larger than block bytes is first read through
+// in parts of block bytes, each beginning overlap bytes before the end of the one
+// before it, and is kept only when wanted is true of one of them. A file passed over
+// leaves buf empty and sets *passedOver; the memory it took is the block's. An
+// overlap of more than half a block reads every file whole.
+int ReadWholeFileIfWanted(const std::string& path, FileBuffer& buf, size_t limit, size_t block, size_t overlap,
+                          const FilePartTest& wanted, bool* passedOver);
+
 // Reads the whole file into out (reusing its capacity). Returns 0, or the errno of the
 // failure (a folder gives EISDIR; anything but a regular file gives EINVAL).
 int ReadWholeFile(const std::string& path, std::string& out);

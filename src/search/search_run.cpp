@@ -260,8 +260,19 @@ public:
     // file cannot be read. A failed rewrite throws.
     template <class OnMatch>
     int SzukajWPliku(const std::string& path, OnMatch&& onMatch) {
-        // A file too large for the record's positions is refused before it is read.
-        if (int err = ReadWholeFile(path, file_, kMaxSearchText)) return err;
+        // A file too large for the record's positions is refused before it is read. A
+        // large file that must hold one of the required texts to match is first read
+        // through in parts and kept whole only when one of them is there, so that memory
+        // stays small over a tree of large files without a match.
+        if (!required_.empty()) {
+            bool passedOver = false;
+            if (int err = ReadWholeFileIfWanted(path, file_, kMaxSearchText, kPartSize, requiredOverlap_, holdsRequired_,
+                                                &passedOver))
+                return err;
+            if (passedOver) return 0;
+        } else if (int err = ReadWholeFile(path, file_, kMaxSearchText)) {
+            return err;
+        }
         std::string_view bytes = file_.view();
         if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
         // The search text ends at the first NUL; writing it back would lose the rest of
@@ -383,6 +394,15 @@ private:
     const RunOptions& o_;
     PerlRegEx regex_;
     const std::vector<Required> required_ = RequiredOf(o_);
+    // Files larger than a part are read in parts first; parts overlap so that a required
+    // text across the border of two parts is seen whole in the second.
+    static constexpr size_t kPartSize = 256 * 1024;
+    const size_t requiredOverlap_ = [this] {
+        size_t longest = 1;
+        for (const Required& r : required_) longest = std::max(longest, r.text.size());
+        return longest - 1;
+    }();
+    const FilePartTest holdsRequired_ = [this](std::string_view part) { return HoldsAny(part, required_); };
     const bool lineBreakBlind_ = LineBreakBlind(o_);
     FileBuffer file_;
     std::string raw_, text_, found_;

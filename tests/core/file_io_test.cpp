@@ -163,3 +163,46 @@ TEST(WriteFileAtomically, AFolderThatDoesNotExistFailsWithItsPath) {
     }
     EXPECT_FALSE(std::filesystem::exists(t / "no"));
 }
+
+// A file larger than a block is read in overlapping parts first and kept only when the
+// test is true of a part: a needle anywhere, also across the border of two parts, keeps
+// the file; a file without it is passed over with nothing kept.
+TEST(ReadWholeFileIfWanted, KeepsEveryFileWhoseBytesHoldTheNeedle) {
+    TempDir t;
+    const std::string needle = "XYZ";
+    const FilePartTest holds = [&](std::string_view part) { return part.find(needle) != std::string_view::npos; };
+    constexpr size_t kBlock = 16, kOverlap = 2;
+    const std::string filler(100, '.');
+    FileBuffer buf;
+    for (size_t at = 0; at + needle.size() <= filler.size(); ++at) {
+        std::string content = filler;
+        content.replace(at, needle.size(), needle);
+        const std::string path = t.write("f", content);
+        bool passedOver = true;
+        ASSERT_EQ(ReadWholeFileIfWanted(path, buf, SIZE_MAX, kBlock, kOverlap, holds, &passedOver), 0) << at;
+        EXPECT_FALSE(passedOver) << at;
+        EXPECT_EQ(buf.view(), content) << at;
+    }
+    struct Case {
+        std::string content;
+        size_t overlap;
+        bool passedOver;
+    } cases[] = {
+        {filler, kOverlap, true},                       // no needle: passed over
+        {filler.substr(0, kBlock), kOverlap, false},    // not larger than a block: read whole
+        {filler + "XY", kOverlap, true},                // part of the needle at the end
+        {filler, kBlock / 2 + 1, false},                // an overlap over half a block: read whole
+    };
+    for (const Case& c : cases) {
+        const std::string path = t.write("g", c.content);
+        bool passedOver = !c.passedOver;
+        ASSERT_EQ(ReadWholeFileIfWanted(path, buf, SIZE_MAX, kBlock, c.overlap, holds, &passedOver), 0);
+        EXPECT_EQ(passedOver, c.passedOver) << c.content.size() << " " << c.overlap;
+        EXPECT_EQ(buf.view(), c.passedOver ? std::string() : c.content) << c.content.size();
+    }
+    // Errors are those of ReadWholeFile, before anything is read.
+    bool passedOver = false;
+    EXPECT_EQ(ReadWholeFileIfWanted(t.path(), buf, SIZE_MAX, kBlock, kOverlap, holds, &passedOver), EISDIR);
+    EXPECT_EQ(ReadWholeFileIfWanted(t.write("big", filler), buf, 50, kBlock, kOverlap, holds, &passedOver), EFBIG);
+    EXPECT_FALSE(passedOver);
+}

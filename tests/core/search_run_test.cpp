@@ -410,6 +410,35 @@ TEST(Run, PlainTextFindsWhatTheEquivalentRegularExpressionFinds) {
     }
 }
 
+// Large files are first read in parts for the texts every match must hold; a text on
+// the border of two parts, at the very start or end, or after a NUL must give the
+// records of a full search.
+TEST(Run, LargeFilesReadInPartsFindWhatAFullSearchFinds) {
+    TempDir t;
+    constexpr size_t kPart = 256 * 1024;
+    const std::string line = "filler text without it\n";
+    std::string filler;
+    while (filler.size() < 3 * kPart) filler += line;
+    const std::string needle = "needle_in_it";
+    for (size_t at : {size_t{0}, kPart - 1, kPart - needle.size() + 1, kPart, 2 * kPart - 5, filler.size() - needle.size()}) {
+        std::string content = filler;
+        content.replace(at, needle.size(), needle);
+        t.write("at" + std::to_string(at), content);
+    }
+    std::string afterNul = filler;
+    afterNul[100] = '\0';
+    afterNul.replace(kPart + 7, needle.size(), needle);
+    t.write("after-nul", afterNul);
+    t.write("none", filler);
+    for (const std::string& expression : {needle, std::string("needle_(in|on)_it"), std::string("needle_\\w\\w_it")}) {
+        Recorder parts, full;
+        RunSearch(Opts(t.path(), expression), parts);
+        RunSearch(Opts(t.path(), SearchedInFull(expression)), full);
+        EXPECT_EQ(parts.records, full.records) << expression;
+        EXPECT_EQ(parts.records.size(), 12u) << expression; // six files, a header and a match each
+    }
+}
+
 // Expressions that cannot see line breaks are first tried on the raw bytes too; every
 // line-break form, a NUL and the ends of the text must give the records of a full search.
 TEST(Run, ExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
