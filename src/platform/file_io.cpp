@@ -114,6 +114,39 @@ bool WriteProduced(int fd, const FileProducer& produce) {
     return ok;
 }
 
+// Copies the whole of the nameless file fd into a new locked file named tmpBase +
+// "XXXXXX" (its name in *tmp), with mode (and the owner of old, where allowed), flushed.
+// Returns its descriptor, or -1 with errno set and no file left.
+int CopyToNamed(int fd, const std::string& tmpBase, const struct stat* old, mode_t mode, std::string* tmp) {
+    *tmp = tmpBase + "XXXXXX";
+    const int out = mkostemp(tmp->data(), O_CLOEXEC);
+    if (out < 0) return -1;
+    flock(out, LOCK_EX);
+    bool ok = lseek(fd, 0, SEEK_SET) == 0;
+    char block[65536];
+    while (ok) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAll(out, std::string_view(block, static_cast<size_t>(n)));
+    }
+    if (ok && old && fchown(out, old->st_uid, old->st_gid) != 0) {
+        // Not allowed to give the file its old owner: it keeps ours, like a new file.
+    }
+    if (ok) ok = fchmod(out, mode) == 0 && fsync(out) == 0;
+    if (!ok) {
+        const int err = errno;
+        unlink(tmp->c_str());
+        close(out);
+        errno = err;
+        return -1;
+    }
+    return out;
+}
+
 void WriteInPlace(const std::string& path, const std::string& target, const FileProducer& produce,
                   const FileBuffer* readAs) {
     CheckUnchanged(path, target, readAs);
@@ -314,7 +347,7 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
     // its temporary name only once it is complete, for the moment before the rename.
     std::string tmp;
     bool named = false;
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int tmpfileErr = errno;
         tmp = tmpBase + "XXXXXX";
@@ -347,15 +380,26 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
         const std::string proc = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             tmp = tmpBase + RandomSuffix();
-            if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            // Through /proc as any user may; without /proc, by the descriptor itself
+            // (allowed to a privileged user only).
+            if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno != EEXIST && linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0)) {
                 named = true;
                 break;
             }
             if (errno != EEXIST) break;
         }
         if (!named) {
-            ok = false;
-            err = errno;
+            // No way to name it: the content goes to a named temporary file instead.
+            const int copy = CopyToNamed(fd, tmpBase, exists ? &old : nullptr, mode, &tmp);
+            if (copy < 0) {
+                ok = false;
+                err = errno;
+            } else {
+                close(fd);
+                fd = copy;
+                named = true;
+            }
         }
     }
     if (ok) {
