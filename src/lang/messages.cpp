@@ -53,6 +53,14 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JWynikiNiepelne", &Messages::JWynikiNiepelne},
         {"JStronaKodowaNieMiesci", &Messages::JStronaKodowaNieMiesci},
         {"JZapiszZmiany", &Messages::JZapiszZmiany},
+        {"JCofnijPytanie", &Messages::JCofnijPytanie},
+        {"JCofnijBrak", &Messages::JCofnijBrak},
+        {"JStanCofanie", &Messages::JStanCofanie},
+        {"JStanCofnieto", &Messages::JStanCofnieto},
+        {"JCofnijPozostawione", &Messages::JCofnijPozostawione},
+        {"JPodgladTytul", &Messages::JPodgladTytul},
+        {"JPodgladPytanie", &Messages::JPodgladPytanie},
+        {"JPodgladBezZmian", &Messages::JPodgladBezZmian},
     }};
     return table;
 }

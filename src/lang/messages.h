@@ -47,6 +47,20 @@ struct Messages {
         "Tekstu nie można zapisać w stronie kodowej %s: brak w niej znaku „%s”.";
     // The editor's text was changed and is about to be replaced.
     std::string JZapiszZmiany = "Tekst w edytorze został zmieniony. Zapisać zmiany?";
+    // Undo of the last replacing run: the question (files, expression, replacement,
+    // time; the files' names follow), nothing to undo, the status while it works and
+    // after (restored, left), and the files left because they changed since.
+    std::string JCofnijPytanie =
+        "Przywrócić poprzednią treść %s plików zmienionych przez zamianę „%s” na „%s” (%s)?";
+    std::string JCofnijBrak = "Nie ma zamiany, którą można cofnąć.";
+    std::string JStanCofanie = "Trwa cofanie zamiany...";
+    std::string JStanCofnieto = "Przywrócono %s plików; %s plików zmienionych od zamiany pozostawiono";
+    std::string JCofnijPozostawione = "Tych plików nie przywrócono, bo zmieniły się od zamiany:";
+    // The preview of a replacing run: the dialog's title, its question (files) and a
+    // run that would change no file.
+    std::string JPodgladTytul = "Podgląd zamiany";
+    std::string JPodgladPytanie = "Zamiana zmieni %s plików, jak pokazano poniżej. Zamienić?";
+    std::string JPodgladBezZmian = "Zamiana nie zmieni żadnego pliku.";
 
     static std::string builtInGenerator();
     static std::string builtInLicence();
@@ -55,7 +69,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 26;
+    static constexpr size_t Count = 34;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

@@ -8,8 +8,11 @@
 #include "export/export.h"
 #include "export/search_settings.h"
 #include "platform/file_io.h"
+#include "platform/program_folder.h"
 #include "search/pattern.h"
+#include "search/journal.h"
 #include "search/search_run.h"
+#include "search/unified_diff.h"
 #include "ui/colour_panel.h"
 #include "ui/dialogs.h"
 #include "ui/file_dialog.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,6 +109,38 @@ uint32_t Rgb(const ColourPanel* panel) {
     return toColorRef(panel->color());  // a system colour as it is now
 }
 
+// The undo journal's folder of a window whose program folder is programFolder: beside it
+// when the program folder was chosen (--home, or a folder given to the window, as tests
+// do), in the user's data folder otherwise.
+std::string WindowUndoFolder(const QString& programFolder) {
+    std::string folder = Bytes(programFolder);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const bool chosen = !ChosenProgramFolder().empty() || folder != DefaultProgramFolder(ExecutableFolder());
+    return UndoFolder(chosen ? folder : std::string());
+}
+
+// Collects the diff of every file a previewing run would rewrite, the file untouched.
+// Past a few megabytes the files are still counted but their diffs no longer kept.
+class PreviewCollector : public RewriteObserver {
+public:
+    static constexpr size_t kMaxKept = 8u << 20;
+
+    bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override {
+        if (oldBytes == newBytes)
+            return false;
+        ++files;
+        if (diff.size() < kMaxKept)
+            diff += UnifiedDiff(path, oldBytes, newBytes);
+        else
+            ++left;
+        return false;
+    }
+
+    std::string diff;
+    size_t files = 0, left = 0;
+};
+
 // Runs a command; what it throws goes to the error box.
 template <class F> auto Command(F f) {
     return [f] { RunCommand(f); };
@@ -170,16 +206,26 @@ private:
 };
 
 struct SearchCommands::Run {
+    // A search or replacing run, the preview of a replacing run, or an undo.
+    enum class Kind { Search, Preview, Undo };
+    Kind kind = Kind::Search;
     RunOptions options;
     std::unique_ptr<WindowSink> sink;
     std::atomic<bool> stop{false};
     std::atomic<bool> cancel{false};
     RunResult result;
+    // A replacing run's journal; a preview's diff.
+    std::unique_ptr<UndoJournal> journal;
+    std::unique_ptr<PreviewCollector> preview;
+    // The run an undo undoes, and what it did.
+    UndoRunEntry undoing;
+    UndoReport undone;
     std::thread thread;
 };
 
 SearchCommands::SearchCommands(TGlowna& window)
-    : QObject(&window), window_(window), page_(*window.SzukajWPlikach), wyniki_(CodePage::fromLocale()) {
+    : QObject(&window), window_(window), page_(*window.SzukajWPlikach), wyniki_(CodePage::fromLocale()),
+      undoFolder_(WindowUndoFolder(window.programFolder())) {
     SearchPage& p = page_;
     model_ = new ResultsModel(wyniki_, window_.messages().JWynikiWyszukiwaniaPlik, this);
     model_->setTitle(&window_.messages().JEksportWynikiWyszukiwania);
@@ -195,6 +241,11 @@ SearchCommands::SearchCommands(TGlowna& window)
 
     connect(p.Start, &QPushButton::clicked, this, Command([this] { StartClick(); }));
     connect(p.Zatrzymaj, &QPushButton::clicked, this, [this] { ZatrzymajClick(); });
+    connect(p.Podglad, &QPushButton::clicked, this, Command([this] { PodgladClick(); }));
+    connect(p.CofnijZamiane, &QPushButton::clicked, this, Command([this] { CofnijZamianeClick(); }));
+    // A preview is of a replacing run.
+    connect(p.Zamieniaj1, &QToolButton::toggled, this, [this](bool on) { page_.Podglad->setEnabled(on && !run_); });
+    p.Podglad->setEnabled(p.Zamieniaj1->isChecked());
     connect(p.Przegladaj, &QToolButton::clicked, this, Command([this] { PrzegladajClick(); }));
     connect(p.ZapiszWyniki1, &QPushButton::clicked, this, Command([this] { ZapiszWyniki1Click(); }));
     connect(p.WczytajWyniki1, &QPushButton::clicked, this, Command([this] { WczytajWyniki1Click(); }));
@@ -265,6 +316,15 @@ void SearchCommands::TrybWieloliniowy1Click() {
 }
 
 void SearchCommands::StartClick() {
+    startRun(false);
+}
+
+void SearchCommands::PodgladClick() {
+    if (page_.Zamieniaj1->isChecked())
+        startRun(true);
+}
+
+void SearchCommands::startRun(bool preview) {
     if (run_)
         return;
     SearchPage& p = page_;
@@ -322,6 +382,17 @@ void SearchCommands::StartClick() {
     model_->reset();
     p.Postep->setPath(FromUtf8(messages.JStanTworzenieListyPlikow));
 
+    // A preview writes nothing; a replacing run keeps the files' old bytes in the undo
+    // journal, written on the run's thread before each rename as kwerda-cli does.
+    if (preview) {
+        run->kind = Run::Kind::Preview;
+        run->preview = std::make_unique<PreviewCollector>();
+        o.rewrites = run->preview.get();
+    } else if (o.replace) {
+        run->journal = std::make_unique<UndoJournal>(
+            undoFolder_, UndoRunInfo{o.folders, o.mask, o.expression, o.replacement, codePage.name()});
+        o.rewrites = run->journal.get();
+    }
     run->sink = std::make_unique<WindowSink>(codePage);
     run_ = std::move(run);
     sinceShown_.invalidate();
@@ -330,6 +401,8 @@ void SearchCommands::StartClick() {
     r->thread = std::thread([this, r] {
         try {
             r->result = RunSearch(r->options, *r->sink, &r->stop, &r->cancel);
+            if (r->journal)
+                r->journal->finish();
         } catch (const std::exception& e) {
             r->result.outcome = RunOutcome::WriteFailed;
             r->result.error = e.what();
@@ -396,8 +469,13 @@ void SearchCommands::finishRun() {
     model_->appended();
     progressTimer_->stop();
     const RunResult result = run_->result;
-    run_.reset();
+    const std::unique_ptr<Run> ended = std::move(run_);
     setRunning(false);
+    if (ended->kind == Run::Kind::Undo) {
+        showUndone(ended->undone);
+        emit runEnded();
+        return;
+    }
 
     SearchPage& p = page_;
     const Messages& messages = window_.messages();
@@ -432,6 +510,99 @@ void SearchCommands::finishRun() {
     }
     }
     emit runEnded();
+    // A preview that ran to its end shows its diff; the run follows when confirmed.
+    if (ended->kind == Run::Kind::Preview && result.outcome == RunOutcome::Finished)
+        showPreview(ended->preview->diff + (ended->preview->left ? "(...)\n" : ""), ended->preview->files,
+                    ended->options.codePage);
+}
+
+void SearchCommands::showPreview(const std::string& diff, size_t files, const CodePage& codePage) {
+    const Messages& messages = window_.messages();
+    if (files == 0) {
+        window_.dialogs().information(&window_, FromUtf8(messages.JPodgladTytul), FromUtf8(messages.JPodgladBezZmian));
+        return;
+    }
+    // The files' lines in the code page of the run, their names as the file system has them.
+    const QString text = FromUtf8(FormatMessage(messages.JPodgladPytanie, {std::to_string(files)}));
+    if (window_.dialogs().confirmDiff(&window_, FromUtf8(messages.JPodgladTytul), text, FromCodePage(diff, codePage)))
+        startRun(false);
+}
+
+void SearchCommands::CofnijZamianeClick() {
+    if (run_)
+        return;
+    const Messages& messages = window_.messages();
+    const std::vector<UndoRunEntry> runs = ListUndoRuns(undoFolder_);
+    const UndoRunEntry* last = nullptr;
+    for (auto it = runs.rbegin(); it != runs.rend() && !last; ++it)
+        if (!it->undone)
+            last = &*it;
+    if (!last) {
+        window_.dialogs().information(&window_, QStringLiteral("Kwerda"), FromUtf8(messages.JCofnijBrak));
+        return;
+    }
+    // The question names the run and its files (each once, in the run's order).
+    const CodePage codePage = CodePage::byName(last->info.codePage).value_or(CodePage::fromLocale());
+    QStringList names;
+    for (const UndoFileEntry& f : last->files) {
+        const QString name = FromBytes(f.path);
+        if (!names.contains(name))
+            names << name;
+    }
+    const QString when = QDateTime::fromSecsSinceEpoch(last->time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString question =
+        FromUtf8(FormatMessage(messages.JCofnijPytanie,
+                               {std::to_string(names.size()), codePage.toUtf8(last->info.expression),
+                                codePage.toUtf8(last->info.replacement), when.toStdString()})) +
+        QStringLiteral("\n\n") + names.join(QLatin1Char('\n'));
+    if (!window_.dialogs().question(&window_, QStringLiteral("Kwerda"), question))
+        return;
+
+    auto run = std::make_unique<Run>();
+    run->kind = Run::Kind::Undo;
+    run->undoing = *last;
+    run->sink = std::make_unique<WindowSink>(codePage);
+    run_ = std::move(run);
+    setRunning(true);
+    page_.Postep->setPath(FromUtf8(messages.JStanCofanie));
+    Run* r = run_.get();
+    r->thread = std::thread([this, r] {
+        try {
+            r->undone = UndoRun(r->undoing);
+        } catch (const std::exception& e) {
+            r->undone.failed.push_back(e.what());
+        }
+        QMetaObject::invokeMethod(this, [this, r] {
+            if (run_.get() == r)
+                finishRun();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void SearchCommands::showUndone(const UndoReport& report) {
+    // The list shows the files given back their bytes, one row each.
+    wyniki_.clear();
+    for (const std::string& path : report.restored) {
+        TWynik header;
+        header.NazwaPliku = path;
+        header.NumerLinii = -1;
+        wyniki_.append(header);
+    }
+    model_->reset();
+    const Messages& messages = window_.messages();
+    page_.Postep->setValue(page_.Postep->Max());
+    page_.Postep->setPath(FromUtf8(FormatMessage(
+        messages.JStanCofnieto, {std::to_string(report.restored.size()), std::to_string(report.changed.size())})));
+    if (report.changed.empty() && report.failed.empty())
+        return;
+    QStringList left;
+    for (const std::string& path : report.changed)
+        left << FromBytes(path);
+    for (const std::string& why : report.failed)
+        left << FromBytes(why);
+    window_.dialogs().information(&window_, QStringLiteral("Kwerda"),
+                                  FromUtf8(messages.JCofnijPozostawione) + QStringLiteral("\n\n") +
+                                      left.join(QLatin1Char('\n')));
 }
 
 void SearchCommands::setRunning(bool running) {
@@ -442,9 +613,10 @@ void SearchCommands::setRunning(bool running) {
                            p.Katalog, p.Przegladaj, p.Podkatalogi, p.Maska, p.Wyrazenie1, p.ZamienNa1,
                            p.Zamieniaj1, p.WyrazenieRegularne1, p.IstotnaWielkoscLiter1, p.TrybWieloliniowy1,
                            p.CaleSlowa1, p.PrzeszukujPlikiTekstowe, o.IloscZnakowOtoczenia,
-                           o.KolorZnalezionegoTekstu, o.StronaKodowa};
+                           o.KolorZnalezionegoTekstu, o.StronaKodowa, p.CofnijZamiane};
     for (QWidget* w : controls)
         w->setEnabled(!running);
+    p.Podglad->setEnabled(!running && p.Zamieniaj1->isChecked());
 }
 
 void SearchCommands::PrzegladajClick() {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPoint>
 #include <memory>
+#include <string>
 
 class QTimer;
 
@@ -21,6 +22,7 @@ namespace kwerda {
 
 class ResultsModel;
 class SearchPage;
+struct UndoReport;
 class TGlowna;
 
 class SearchCommands : public QObject {
@@ -67,6 +69,16 @@ public:
     void TrybWieloliniowy1Click();
     void WynikiWyszukiwaniaDblClick();
     void DolnyPanel1DblClick();
+    // "Podgląd": the replacing run as it would run, files untouched; its diff is shown
+    // and, when the user confirms, the run follows.
+    void PodgladClick();
+    // "Cofnij zamianę": after a question that names the files, the last replacing run
+    // kept in the undo journal is undone on the worker thread; the list then shows the
+    // files restored.
+    void CofnijZamianeClick();
+
+    // The undo journal's folder of this window, ending in '/'.
+    const std::string& undoFolder() const { return undoFolder_; }
 
 signals:
     // A run ended (finished, stopped, or by a failed write) and the window shows its end.
@@ -81,7 +93,10 @@ private:
 
     // Takes what the run collected since the last call into the list and the bar.
     void takeProgress();
+    void startRun(bool preview);
     void finishRun();
+    void showPreview(const std::string& diff, size_t files, const CodePage& codePage);
+    void showUndone(const UndoReport& report);
     void setRunning(bool running);
     void showContextMenu(const QPoint& at);
     void applyLanguage();
@@ -96,6 +111,7 @@ private:
     QElapsedTimer sinceShown_;  // since the list last showed new rows
     qint64 nextShowMs_ = 0;
     std::unique_ptr<Run> run_;
+    std::string undoFolder_;
 };
 
 } // namespace kwerda

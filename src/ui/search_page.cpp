@@ -58,6 +58,13 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     Start->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     Zatrzymaj = button("Zatrzymaj", QStringLiteral("Stop"));
     Zatrzymaj->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    // A replacing run shown as a diff before it runs, and the undo of the last one.
+    Podglad = button("Podglad", QStringLiteral("Podgląd"),
+                     QStringLiteral("Pokaż zmiany, które wprowadzi zamiana, i zamień po potwierdzeniu"));
+    Podglad->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    CofnijZamiane = button("CofnijZamiane", QStringLiteral("Cofnij"),
+                           QStringLiteral("Przywróć pliki sprzed ostatniej zamiany"));
+    CofnijZamiane->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
 
     Postep = new TQePathProgressBar;
     Postep->setObjectName(QStringLiteral("Postep"));
@@ -98,6 +105,8 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     commands->setSpacing(4);
     commands->addWidget(Start);
     commands->addWidget(Zatrzymaj);
+    commands->addWidget(Podglad);
+    commands->addWidget(CofnijZamiane);
     commands->addStretch(1);
     top->addLayout(commands, 0, 5, 4, 1);
 

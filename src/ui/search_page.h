@@ -63,6 +63,9 @@ public:
     QPushButton* EksportujWyniki1;
     QPushButton* ZapiszWyrazenie1;
     QPushButton* WczytajWyrazenie1;
+    // The replacing run shown as a diff before it runs, and the undo of the last one.
+    QPushButton* Podglad;
+    QPushButton* CofnijZamiane;
     TQeNoFocusListBox* WynikiWyszukiwania;
 
     FileDialog* DialogZapisywaniaWynikow;

@@ -146,7 +146,8 @@ TEST_F(MessagesTest, LanguageFilePathByNameOrPath) {
 // ---- The shipped English file ----
 
 const char* const kControlKeys[] = {
-    "CaleSlowa1.Caption", "CaleSlowa2.Caption", "Copyrighty.Caption", "DialogEksportuWynikow.Filter",
+    "CaleSlowa1.Caption", "CaleSlowa2.Caption", "CofnijZamiane.Caption", "CofnijZamiane.Hint",
+    "Copyrighty.Caption", "DialogEksportuWynikow.Filter",
     "DialogOtwieraniaDzwieku.Filter", "DialogOtwieraniaPliku.Filter", "DialogOtwieraniaUstawien.Filter",
     "DialogOtwieraniaWynikow.Filter", "DialogZapisywaniaPliku.Filter", "DialogZapisywaniaUstawien.Filter",
     "DialogZapisywaniaWynikow.Filter", "DomyslnyDzwiekInformacji.Caption", "EksportujWyniki1.Caption",
@@ -161,7 +162,7 @@ const char* const kControlKeys[] = {
     "LZnakOtwierajacy.Caption", "LZnakSeparatora.Caption", "LZnakZamykajacy.Caption",
     "LZnalezionyTekst.Caption", "Mail.Hint", "Nastepny.Caption", "NastepnyTest.Caption",
     "NieparzystyRzad.Hint", "OdtwarzajDzwiek.Caption", "OtworzPoZapisaniu.Caption", "ParzystyRzad.Hint",
-    "Podkatalogi.Hint", "Poradnik.Caption", "Poradnik.Hint", "Postep.Path", "Przegladaj.Hint",
+    "Podglad.Caption", "Podglad.Hint", "Podkatalogi.Hint", "Poradnik.Caption", "Poradnik.Hint", "Postep.Path", "Przegladaj.Hint",
     "PrzegladajDzwiek.Hint", "PrzeszukujPlikiTekstowe.Caption", "SpisTresci.Caption", "SpisTresci.Hint",
     "Stan.Path", "StanTest.Path", "Start.Caption", "Strona.Caption", "Strona.Hint", "Strona.URL",
     "Tekst.Hint", "TekstNaglowka.Hint", "TloNaglowka.Hint", "TloStrony.Hint", "Tlumacz.Caption",
@@ -178,7 +179,7 @@ const char* const kControlKeys[] = {
 std::string EnglishFile() { return std::string(KWERDA_SOURCE_DIR) + "/lang/English.lng"; }
 
 TEST_F(MessagesTest, EnglishFileHoldsEveryControlAndMessageKey) {
-    ASSERT_EQ(std::size(kControlKeys), 108u);
+    ASSERT_EQ(std::size(kControlKeys), 112u);
     IniFile ini(EnglishFile());
     std::set<std::string> expected(std::begin(kControlKeys), std::end(kControlKeys));
     for (const Messages::Entry& e : Messages::entries()) expected.insert(e.key);

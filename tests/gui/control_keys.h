@@ -1,5 +1,5 @@
 #pragma once
-// The 108 control keys of the language files with the window's built-in texts, in the
+// The 112 control keys of the language files with the window's built-in texts, in the
 // keys' order. A null text marks the texts that are ours to word (the about panel's
 // copyright, credit and web address): they only have to be there.
 #include <array>
@@ -23,9 +23,11 @@ inline constexpr const char* kExportFilter =
     "Pliki HTML - wykaz (*.htm)|*.htm|"
     "Pliki HTML - tabela (*.htm)|*.htm";
 
-inline constexpr std::array<ControlKey, 108> kControlKeys{{
+inline constexpr std::array<ControlKey, 112> kControlKeys{{
     {"CaleSlowa1.Caption", "Tylko całe słowa"},
     {"CaleSlowa2.Caption", "Tylko całe słowa"},
+    {"CofnijZamiane.Caption", "Cofnij"},
+    {"CofnijZamiane.Hint", "Przywróć pliki sprzed ostatniej zamiany"},
     {"Copyrighty.Caption", nullptr},
     {"DialogEksportuWynikow.Filter", kExportFilter},
     {"DialogOtwieraniaDzwieku.Filter", "Pliki Wave (*.wav)|*.wav"},
@@ -79,6 +81,8 @@ inline constexpr std::array<ControlKey, 108> kControlKeys{{
     {"OdtwarzajDzwiek.Caption", "Odtwarzaj dźwięk"},
     {"OtworzPoZapisaniu.Caption", "Otwórz plik po zapisaniu"},
     {"ParzystyRzad.Hint", kClick},
+    {"Podglad.Caption", "Podgląd"},
+    {"Podglad.Hint", "Pokaż zmiany, które wprowadzi zamiana, i zamień po potwierdzeniu"},
     {"Podkatalogi.Hint", "Uwzględniaj podkatalogi"},
     {"Poradnik.Caption", "Przewodnik"},
     {"Poradnik.Hint", "Wyświetl sekcję Poradnik pliku pomocy"},

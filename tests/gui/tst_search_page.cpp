@@ -401,6 +401,8 @@ void TestSearchPage::unwritableFileEndsTheRunWithTheErrorBox() {
         QVERIFY(chown(tree.constData(), 65534, 65534) == 0);
         for (const char* n : {"a.txt", "b.txt", "c.txt"})
             QVERIFY(chown(QFile::encodeName(t.file(QLatin1String(n))).constData(), 65534, 65534) == 0);
+        // The program folder too: the undo journal of the run is kept there.
+        QVERIFY(chown(QFile::encodeName(t.f.home.path()).constData(), 65534, 65534) == 0);
         QVERIFY(setegid(65534) == 0);
         QVERIFY(seteuid(65534) == 0);
     }

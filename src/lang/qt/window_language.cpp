@@ -18,7 +18,8 @@ namespace kwerda {
 
 const std::vector<std::string>& WindowControlKeys() {
     static const std::vector<std::string> keys{
-        "CaleSlowa1.Caption", "CaleSlowa2.Caption", "Copyrighty.Caption",
+        "CaleSlowa1.Caption", "CaleSlowa2.Caption", "CofnijZamiane.Caption", "CofnijZamiane.Hint",
+        "Copyrighty.Caption",
         "DialogEksportuWynikow.Filter", "DialogOtwieraniaDzwieku.Filter",
         "DialogOtwieraniaPliku.Filter", "DialogOtwieraniaUstawien.Filter",
         "DialogOtwieraniaWynikow.Filter", "DialogZapisywaniaPliku.Filter",
@@ -36,7 +37,8 @@ const std::vector<std::string>& WindowControlKeys() {
         "LZamienNa2.Caption", "LZnakOtwierajacy.Caption", "LZnakSeparatora.Caption",
         "LZnakZamykajacy.Caption", "LZnalezionyTekst.Caption", "Mail.Hint", "Nastepny.Caption",
         "NastepnyTest.Caption", "NieparzystyRzad.Hint", "OdtwarzajDzwiek.Caption",
-        "OtworzPoZapisaniu.Caption", "ParzystyRzad.Hint", "Podkatalogi.Hint",
+        "OtworzPoZapisaniu.Caption", "ParzystyRzad.Hint", "Podglad.Caption", "Podglad.Hint",
+        "Podkatalogi.Hint",
         "Poradnik.Caption", "Poradnik.Hint", "Postep.Path", "Przegladaj.Hint",
         "PrzegladajDzwiek.Hint", "PrzeszukujPlikiTekstowe.Caption", "SpisTresci.Caption",
         "SpisTresci.Hint", "Stan.Path", "StanTest.Path", "Start.Caption", "Strona.Caption",

@@ -1,6 +1,6 @@
 #pragma once
 // The languages of the main window: the property store `Jezyk` over the window's
-// controls (the 108 control keys of WindowControlKeys()) and the window's message
+// controls (the 112 control keys of WindowControlKeys()) and the window's message
 // texts (the message keys), the built-in language "Polski" that needs no file, the
 // language files of the program folder, and the options page's language command.
 //
@@ -29,7 +29,7 @@ namespace kwerda {
 
 class IniFile;
 
-// The 108 entries "Component.Property" of the window's store, in their order.
+// The 112 entries "Component.Property" of the window's store, in their order.
 const std::vector<std::string>& WindowControlKeys();
 
 // The nine section titles that sit on a group frame or a dividing line; a language
