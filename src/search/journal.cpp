@@ -378,14 +378,15 @@ std::vector<UndoRunEntry> ListUndoRuns(const std::string& undoFolder) {
 UndoReport UndoRun(const UndoRunEntry& run) {
     UndoReport report;
     JournalReader journal(run.folder + "journal");
-    std::string current, copy;
+    FileBuffer current;
+    std::string copy;
     for (auto it = run.files.rbegin(); it != run.files.rend(); ++it) {
         const UndoFileEntry& e = *it;
         if (ReadWholeFile(e.path, current) != 0) {
             report.changed.push_back(e.path);
             continue;
         }
-        const std::string hash = FileHash(current);
+        const std::string hash = FileHash(current.view());
         if (hash != e.newHash) {
             (hash == e.oldHash ? report.unchanged : report.changed).push_back(e.path);
             continue;
@@ -399,8 +400,11 @@ UndoReport UndoRun(const UndoRunEntry& run) {
             continue;
         }
         try {
-            WriteFileAtomically(e.path, copy);
+            // Only while the file is still what was just read and hashed.
+            WriteFileAtomically(e.path, copy, &current);
             report.restored.push_back(e.path);
+        } catch (const FileChangedError&) {
+            report.changed.push_back(e.path);
         } catch (const std::exception& ex) {
             report.failed.push_back(ex.what());
         }
