@@ -3,6 +3,7 @@
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  build optimised, compare kwerda-cli with ripgrep and grep
 #   make bench-window  the window under a run over the corpus: pauses, memory, scrolling
+#   make bench-undo    a replacing run over the corpus with and without the undo journal
 #   make fuzz   build the fuzz targets with clang and libFuzzer, run each FUZZ_SECONDS
 #   make install    build, install under PREFIX (default /usr/local), into DESTDIR when set
 #   make uninstall  remove what make install installed
@@ -19,7 +20,7 @@ PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD   ?= build-fuzz
 
-.PHONY: run test bench bench-window fuzz build deps screenshots clean install uninstall package
+.PHONY: run test bench bench-window bench-undo fuzz build deps screenshots clean install uninstall package
 
 deps:
 	@scripts/deps.sh build
@@ -44,6 +45,11 @@ bench:
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF -DKWERDA_GUI=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@bench/compare.sh build-bench/bin/kwerda-cli
+
+bench-undo:
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF -DKWERDA_GUI=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target kwerda-cli
+	@bench/undo_journal.sh build-bench/bin/kwerda-cli $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
 
 bench-window:
 	@scripts/deps.sh bench
