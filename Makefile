@@ -72,12 +72,22 @@ uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing was installed from $(BUILD)" >&2; exit 1; }
 	@xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
 	@rmdir --ignore-fail-on-non-empty $(DESTDIR)$(PREFIX)/share/kwerda $(DESTDIR)$(PREFIX)/share/doc/kwerda 2>/dev/null || true
+	@if [ -z "$(DESTDIR)" ]; then \
+	  ! command -v update-mime-database >/dev/null || update-mime-database $(PREFIX)/share/mime; \
+	  ! command -v update-desktop-database >/dev/null || update-desktop-database -q $(PREFIX)/share/applications; \
+	fi
 
-# The package installs under /usr; dpkg-shlibdeps names the libraries it needs.
+# The package installs under /usr, built with Debian's hardening flags; dpkg-shlibdeps
+# names the libraries it needs.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: DEB_CPPFLAGS = $(shell $(DEB_FLAGS) CPPFLAGS)
+package: DEB_CXXFLAGS = $(shell $(DEB_FLAGS) CXXFLAGS)
+package: DEB_LDFLAGS = $(shell $(DEB_FLAGS) LDFLAGS)
 package:
 	@scripts/deps.sh package
 	@cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DKWERDA_TESTS=OFF >/dev/null
+	  -DKWERDA_TESTS=OFF -DCMAKE_CXX_FLAGS="$(DEB_CPPFLAGS) $(DEB_CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@cd $(PACKAGE_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@rm -f kwerda_*.deb && cp $(PACKAGE_BUILD)/kwerda_*.deb .
