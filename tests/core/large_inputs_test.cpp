@@ -221,7 +221,9 @@ TEST(LargeInputs, AFolderOf200000FilesIsSearched) {
         std::snprintf(name, sizeof name, "f%06d", i);
         const int fd = open((folder + name).c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
-        if (i % 1000 == 0) ASSERT_EQ(write(fd, "x", 1), 1);
+        if (i % 1000 == 0) {
+            ASSERT_EQ(write(fd, "x", 1), 1);
+        }
         close(fd);
     }
     struct Count : SearchSink {
