@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(WholeTexts, WholeTextTest,
                          ::testing::Values(std::string("abc"), std::string(""), std::string("a\r\nb\r\n[c]"),
                                            std::string("line\nnext"), std::string("  spaced  "),
                                            std::string("\"quoted\""), std::string("x\r\n"),
-                                           std::string(3000, 'z'), std::string("\xB9\x00\xFF", 3)));
+                                           std::string(3000, 'z'), std::string("\xB9\x00\xFF", 3)), kwerda::test::ReadableName{});
 
 TEST_F(IniFileTest, OneLineTextNeedsNoExtraKey) {
     IniFile ini(path());

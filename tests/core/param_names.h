@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 namespace kwerda::test {
 
@@ -32,6 +34,21 @@ struct ReadableName {
     template <class P>
     std::string operator()(const ::testing::TestParamInfo<P>& info) const {
         return NamePart(::testing::PrintToString(info.param)) + "_" + std::to_string(info.index);
+    }
+};
+
+// Test name: the first element of a tuple case as it prints (a C string as its text),
+// then the index.
+struct FirstElementName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        const auto& first = std::get<0>(info.param);
+        std::string shown;
+        if constexpr (std::is_convertible_v<decltype(first), const char*>)
+            shown = first ? first : "";
+        else
+            shown = ::testing::PrintToString(first);
+        return NamePart(shown) + "_" + std::to_string(info.index);
     }
 };
 

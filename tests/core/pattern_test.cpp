@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("a\\", false), std::make_tuple("(?C1)a", false), std::make_tuple("\\Ka", false),
         // Two digits may be an octal code: "\\15" is CR, "\\12" LF (fewer groups than that).
         std::make_tuple("\\15", false), std::make_tuple("\\12", false), std::make_tuple("(a)\\10", false),
-        std::make_tuple("(a)\\1", true), std::make_tuple("[\\12]", false), std::make_tuple("[\\1]", false)));
+        std::make_tuple("(a)\\1", true), std::make_tuple("[\\12]", false), std::make_tuple("[\\1]", false)), kwerda::test::FirstElementName{});
 
 // The texts one of which every match holds: read from the leading literal characters;
 // nothing whenever that is not certain.
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("(?=ab)abc", Texts{}), std::make_tuple("(?|ab|cd)", Texts{}), std::make_tuple("(*CR)ab", Texts{}),
         std::make_tuple("ab(?R)?", Texts{}), std::make_tuple("", Texts{}),
         std::make_tuple("ab)", Texts{}), std::make_tuple("ab\\", Texts{}), std::make_tuple("ab[c", Texts{}),
-        std::make_tuple("ab[\\Q]\\E]|cd", Texts{}), std::make_tuple("ab(?#", Texts{})));
+        std::make_tuple("ab[\\Q]\\E]|cd", Texts{}), std::make_tuple("ab(?#", Texts{})), kwerda::test::FirstElementName{});
 
 // In a single-byte code page every byte above ASCII is a character of its own, byte 0x85
 // (the ellipsis in windows-1250) too.
@@ -354,4 +354,4 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::make_tuple("Czekaj\x85", Texts{"Czekaj\x85"}),
                       std::make_tuple("a\xC2\x85" "b", Texts{"a\xC2\x85" "b"}),
                       std::make_tuple("ab\xB9?", Texts{"ab"}), std::make_tuple("\xC5\xBC?a", Texts{"\xC5"}),
-                      std::make_tuple("\xB9+", Texts{"\xB9"})));
+                      std::make_tuple("\xB9+", Texts{"\xB9"})), kwerda::test::FirstElementName{});

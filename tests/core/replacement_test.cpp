@@ -1,5 +1,7 @@
 #include "search/perl_regex.h"
 
+#include "param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,6 +120,9 @@ struct ReplaceAllCase {
     const char* replacement;
     size_t count;
     const char* result;
+    friend void PrintTo(const ReplaceAllCase& c, std::ostream* os) {
+        *os << kwerda::test::Shown(c.pattern) << " in " << kwerda::test::Shown(c.subject);
+    }
 };
 
 class ReplaceAllTest : public ::testing::TestWithParam<std::tuple<ReplaceAllCase, const char*>> {};
@@ -149,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                           // the matches are those of the text before replacing
                           ReplaceAllCase{"\\ba", "aa a", "-", 2, "-a -"},
                           ReplaceAllCase{"(?<=a)b", "abab", "a", 2, "aaaa"}),
-        ::testing::Values("utf-8", "windows-1250")));
+        ::testing::Values("utf-8", "windows-1250")), kwerda::test::FirstElementName{});
 
 TEST(ReplaceAll, LargeSubjectInOnePass)
 {
