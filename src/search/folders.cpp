@@ -31,10 +31,7 @@ std::string WithSlash(std::string_view folder) {
     return d;
 }
 
-struct DirEntry {
-    std::string name;
-    unsigned char type;
-};
+using DirEntry = FolderEntry;
 
 // Every entry of a folder but "." and "..", in byte order of the names.
 bool ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* error = nullptr) {
@@ -67,25 +64,33 @@ char KindOf(const std::string& folder, const DirEntry& e, struct stat* st) {
 
 } // namespace
 
-void ListaKatalogow(std::string_view folder, std::vector<std::string>& out) {
-    // Each queued folder remembers its device and inode and its parent in the walk, so
-    // a link back to a folder on its own path is recognised and not entered.
+void ListaKatalogow(std::string_view folder, std::vector<std::string>& out, std::vector<FolderListing>* listings) {
+    // Each queued folder remembers its device and inode, its parent in the walk, so
+    // a link back to a folder on its own path is recognised and not entered, and its
+    // place in out.
     struct Node {
         std::string path;
         dev_t dev;
         ino_t ino;
         long parent;
+        size_t at;
     };
     std::vector<Node> nodes;
     std::string start = WithSlash(folder);
     out.push_back(start);
+    if (listings) listings->resize(out.size());
     struct stat st{};
     if (stat(start.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    nodes.push_back({start, st.st_dev, st.st_ino, -1});
+    nodes.push_back({start, st.st_dev, st.st_ino, -1, out.size() - 1});
     std::vector<DirEntry> entries;
     for (size_t q = 0; q < nodes.size(); ++q) {
         const std::string parentPath = nodes[q].path;
-        if (!ReadFolder(parentPath, entries)) continue;
+        int error = 0;
+        const bool read = ReadFolder(parentPath, entries, &error);
+        if (!read) {
+            if (listings) (*listings)[nodes[q].at] = FolderListing{true, error, {}};
+            continue;
+        }
         for (const DirEntry& e : entries) {
             struct stat est{};
             bool isDir = e.type == DT_DIR;
@@ -96,6 +101,7 @@ void ListaKatalogow(std::string_view folder, std::vector<std::string>& out) {
             std::string path = parentPath + e.name + '/';
             if (e.type == DT_DIR && stat(path.c_str(), &est) != 0) {
                 out.push_back(path); // listed but unreadable: it stands, nothing below it
+                if (listings) listings->resize(out.size());
                 continue;
             }
             bool cycle = false;
@@ -107,21 +113,25 @@ void ListaKatalogow(std::string_view folder, std::vector<std::string>& out) {
             }
             if (cycle) continue;
             out.push_back(path);
-            nodes.push_back({std::move(path), est.st_dev, est.st_ino, static_cast<long>(q)});
+            if (listings) listings->resize(out.size());
+            nodes.push_back({std::move(path), est.st_dev, est.st_ino, static_cast<long>(q), out.size() - 1});
         }
+        if (listings) (*listings)[nodes[q].at] = FolderListing{true, 0, std::move(entries)};
     }
 }
 
-std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders) {
+std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders,
+                                         std::vector<FolderListing>* listings) {
     std::vector<std::string> elements;
     PodzielTekst(folderField, ';', elements);
     std::vector<std::string> folders;
     for (const std::string& e : elements) {
         if (subfolders)
-            ListaKatalogow(e, folders);
+            ListaKatalogow(e, folders, listings);
         else
             folders.push_back(WithSlash(e));
     }
+    if (listings) listings->resize(folders.size());
     return folders;
 }
 
@@ -157,10 +167,21 @@ bool MaskMatches(std::string_view mask, std::string_view name, const CodePage& c
 
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, const CodePage& codePage,
                                    int* error) {
+    return ListFiles(folder, FolderListing{}, mask, codePage, error);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, FolderListing&& listing, std::string_view mask,
+                                   const CodePage& codePage, int* error) {
     std::vector<std::string> files;
     if (error) *error = 0;
-    std::vector<DirEntry> entries;
-    if (!ReadFolder(folder, entries, error) || mask.empty()) return files;
+    std::vector<DirEntry> entries = std::move(listing.entries);
+    if (listing.read) {
+        if (error) *error = listing.error;
+        if (listing.error) return files;
+    } else if (!ReadFolder(folder, entries, error)) {
+        return files;
+    }
+    if (mask.empty()) return files;
     for (DirEntry& e : entries) {
         // A rewrite's temporary file is never searched; one that a killed run left
         // behind goes now.

@@ -452,14 +452,16 @@ private:
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink,
+bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& folders,
+                       std::vector<FolderListing>& listings, SearchSink& sink,
                        Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
                        const std::atomic<bool>* cancel, int& value, std::vector<std::string>& notWritten) {
-    for (const std::string& folder : folders) {
+    for (size_t f = 0; f < folders.size(); ++f) {
+        const std::string& folder = folders[f];
         if (Stopped(cancel)) return true;
         sink.onStatus(RunStatus::Folder, folder);
         int listErr = 0;
-        for (const std::string& name : ListFiles(folder, o.mask, o.codePage, &listErr)) {
+        for (const std::string& name : ListFiles(folder, std::move(listings[f]), o.mask, o.codePage, &listErr)) {
             if (Stopped(cancel)) return true;
             std::string path = folder + name;
             int err = 0;
@@ -499,7 +501,8 @@ public:
         std::vector<Match> matches;
     };
 
-    static bool Run(const RunOptions& o, const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
+    static bool Run(const RunOptions& o, const std::vector<std::string>& folders, std::vector<FolderListing>& listings,
+                    SearchSink& sink, Recorder& rec,
                     FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
                     int& value, unsigned threads) {
         ParallelFolders p(o, searcher.regex());
@@ -507,7 +510,7 @@ public:
         for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
         bool stopped = false;
         try {
-            stopped = p.report(folders, sink, rec, stop, cancel, value);
+            stopped = p.report(folders, listings, sink, rec, stop, cancel, value);
         } catch (...) {
             p.finish();
             for (auto& t : workers) t.join();
@@ -574,7 +577,8 @@ private:
 
     // Lists folders ahead of the workers, at most about kAhead files in flight, and
     // reports the jobs in order, taking every finished one at the head at once.
-    bool report(const std::vector<std::string>& folders, SearchSink& sink, Recorder& rec,
+    bool report(const std::vector<std::string>& folders, std::vector<FolderListing>& listings, SearchSink& sink,
+                Recorder& rec,
                 const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value) {
         constexpr size_t kAhead = 256;
         size_t nextFolder = 0;
@@ -583,11 +587,12 @@ private:
         for (;;) {
             if (Stopped(cancel)) return true;
             while (nextFolder < folders.size() && pending < kAhead) {
+                FolderListing& listing = listings[nextFolder];
                 const std::string& folder = folders[nextFolder++];
                 int listErr = 0;
                 std::vector<std::unique_ptr<Job>> batch;
                 batch.push_back(MakeJob(Job::FolderStart, folder));
-                for (const std::string& name : ListFiles(folder, o_.mask, o_.codePage, &listErr))
+                for (const std::string& name : ListFiles(folder, std::move(listing), o_.mask, o_.codePage, &listErr))
                     batch.push_back(MakeJob(Job::File, folder + name));
                 batch.push_back(MakeJob(Job::FolderEnd, folder, listErr));
                 pending += batch.size();
@@ -678,7 +683,9 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     sink.onValue(value);
     sink.onClear();
     sink.onStatus(RunStatus::TworzenieListyPlikow, {});
-    std::vector<std::string> folders = BuildFolderList(o.folders, o.subfolders);
+    // The walk keeps what it read of each folder, so that no folder is read twice.
+    std::vector<FolderListing> listings;
+    std::vector<std::string> folders = BuildFolderList(o.folders, o.subfolders, &listings);
     sink.onMax(static_cast<int>(std::min<size_t>(folders.size(), INT_MAX)));
     sink.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
 
@@ -689,9 +696,10 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     bool stopped = false;
     try {
         if (o.replace || threads <= 1)
-            stopped = SequentialFolders(o, folders, sink, rec, searcher, stop, cancel, value, result.notWritten);
+            stopped = SequentialFolders(o, folders, listings, sink, rec, searcher, stop, cancel, value,
+                                        result.notWritten);
         else
-            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads);
+            stopped = ParallelFolders::Run(o, folders, listings, sink, rec, searcher, stop, cancel, value, threads);
     } catch (const std::exception& e) {
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();

@@ -69,6 +69,40 @@ TEST(FolderList, LinksToFoldersAreFollowedButCyclesAreNot) {
               (Strings{a + "/", a + "/b/", a + "/self/", a + "/b/side/", a + "/self/side/"}));
 }
 
+// The walk keeps what it read of every folder; the files listed from it are those a
+// fresh listing gives, folder by folder, whatever the tree holds: several elements, a
+// folder named twice, a missing one, links and a loop, a folder that cannot be read.
+TEST(FolderList, ListingsKeptByTheWalkGiveTheFilesAFreshListingGives) {
+    TempDir t;
+    t.write("a/1.txt", "x");
+    t.write("a/b/2.txt", "x");
+    t.write("a/b/c/3.txt", "x");
+    t.write("other/4.txt", "x");
+    t.mkdir("a/empty");
+    t.mkdir("a/closed");
+    t.write("a/closed/5.txt", "x");
+    ASSERT_EQ(symlink((t / "a").c_str(), (t / "a/b/up").c_str()), 0);
+    ASSERT_EQ(symlink((t / "other").c_str(), (t / "a/side").c_str()), 0);
+    ASSERT_EQ(symlink((t / "a/1.txt").c_str(), (t / "a/b/link.txt").c_str()), 0);
+    ASSERT_EQ(chmod((t / "a/closed").c_str(), 0), 0);
+    const std::string field = t / "a" + ";" + t / "missing" + ";" + t / "other" + ";" + t / "a";
+    std::vector<FolderListing> listings;
+    const Strings folders = BuildFolderList(field, true, &listings);
+    ASSERT_EQ(BuildFolderList(field, true), folders);
+    ASSERT_EQ(listings.size(), folders.size());
+    size_t files = 0;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        int keptError = -1, freshError = -1;
+        const Strings kept = ListFiles(folders[i], std::move(listings[i]), "*.*", CodePage::utf8(), &keptError);
+        const Strings fresh = ListFiles(folders[i], "*.*", CodePage::utf8(), &freshError);
+        EXPECT_EQ(kept, fresh) << folders[i];
+        EXPECT_EQ(keptError, freshError) << folders[i];
+        files += kept.size();
+    }
+    EXPECT_GE(files, 8u);
+    chmod((t / "a/closed").c_str(), 0700);
+}
+
 struct MaskCase {
     std::string mask, name;
     bool matches;
