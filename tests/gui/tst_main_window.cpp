@@ -5,6 +5,7 @@
 #include "control_keys.h"
 #include "controls/qe_path_progress_bar.h"
 #include "fake_dialogs.h"
+#include "platform/program_folder.h"
 #include "window_fixture.h"
 #include "ui/colour_panel.h"
 #include "ui/file_dialog.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -500,24 +502,36 @@ void TestMainWindow::helpButtons() {
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls[0].first, QDir(f.home.path()).filePath(QStringLiteral("Pomoc.qch")));
+    // The program folder holds no help: the shipped one is opened.
+    QCOMPARE(calls[0].first, QString::fromStdString(DataFolder()) + QStringLiteral("Pomoc.qch"));
     QCOMPARE(calls[0].second, page);
 }
 
+// The help file the buttons open: the language's name (JPlikPomocy) in the program folder
+// when the user put one there, else the shipped one in the data folder, else the program
+// folder's name (for the help window's error); a path of its own as it is.
 void TestMainWindow::helpFileFollowsMessage() {
     Fixture f;
     TGlowna& w = *f.window;
     QStringList files;
     w.setHelpHook([&](const QString& file, HelpViewer::Page) { files << file; });
+    const QString shipped = QString::fromStdString(DataFolder());
+    QVERIFY2(QFileInfo::exists(shipped + QStringLiteral("Help.qch")), qPrintable(shipped));
+    const QString own = QDir(f.home.path()).filePath(QStringLiteral("Help.qch"));
+    const QString missing = QDir(f.home.path()).filePath(QStringLiteral("Brak.qch"));
     w.messages().JPlikPomocy = "Help.qch";
     w.SpisTresciClick();
     w.IndeksClick();
     w.PoradnikClick();
-    const QString expected = QDir(f.home.path()).filePath(QStringLiteral("Help.qch"));
-    QCOMPARE(files, (QStringList{expected, expected, expected}));
+    QVERIFY(kwerda::test::writeFile(own, "the user's own help"));
+    w.SpisTresciClick();
+    w.messages().JPlikPomocy = "Brak.qch";
+    w.SpisTresciClick();
     w.messages().JPlikPomocy = "/opt/help/Other.qch";
     w.SpisTresciClick();
-    QCOMPARE(files.last(), QStringLiteral("/opt/help/Other.qch"));
+    QCOMPARE(files, (QStringList{shipped + QStringLiteral("Help.qch"), shipped + QStringLiteral("Help.qch"),
+                                 shipped + QStringLiteral("Help.qch"), own, missing,
+                                 QStringLiteral("/opt/help/Other.qch")}));
 }
 
 QTEST_MAIN(TestMainWindow)
