@@ -42,10 +42,10 @@ for ((i = 0; i < RUNS; i++)); do
   plain+=("$(run --no-undo)")
   journal+=("$(run)")
 done
-# The last run's journal: its disk, and an undo that restores the tree.
-files=$(grep -rl -- "$REPL" "$WORK/tree" | wc -l)
+# The last run's journal: its files and disk, and an undo that restores the tree.
+files=$("$KWERDA" undo --list | cut -f3)
 disk=$(du -sk "$XDG_DATA_HOME" | cut -f1)
-rewritten=$(grep -rl -- "$REPL" "$WORK/tree" -Z | xargs -0 du -ck 2>/dev/null | tail -n 1 | cut -f1)
+tree=$(du -sk "$TREE" | cut -f1)
 start=$(date +%s.%N)
 "$KWERDA" undo >/dev/null 2>&1
 undo=$(echo "$(date +%s.%N) - $start" | bc)
@@ -53,11 +53,10 @@ if diff -r -q "$TREE" "$WORK/tree" >/dev/null; then same=yes; else same=NO; fi
 
 p=$(printf '%s\n' "${plain[@]}" | median)
 j=$(printf '%s\n' "${journal[@]}" | median)
-printf 'replacing "%s" by "%s" in %s files of %s, median of %s runs\n' "$EXPR" "$REPL" "$files" "$TREE" "$RUNS"
+printf 'replacing "%s" by "%s" (%s) in %s (%s KiB), median of %s runs\n' "$EXPR" "$REPL" "$files" "$TREE" "$tree" "$RUNS"
 printf '| | seconds |\n|---|---|\n'
 printf '| run with --no-undo | %.2f |\n' "$p"
 printf '| run with the journal | %.2f (+%.2f, %.0f%%) |\n' "$j" "$(echo "$j - $p" | bc)" "$(echo "($j - $p) * 100 / $p" | bc -l)"
 printf '| kwerda-cli undo | %.2f |\n' "$undo"
-printf 'journal on disk: %s KiB for %s KiB of rewritten files; tree after undo equal to the original: %s\n' \
-  "$disk" "$rewritten" "$same"
+printf 'journal on disk: %s KiB; tree after undo equal to the original (diff -r): %s\n' "$disk" "$same"
 [ "$same" = yes ]
