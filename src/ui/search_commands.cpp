@@ -148,12 +148,25 @@ template <class F> auto Command(F f) {
 
 } // namespace
 
+namespace {
+SearchCommands::FolderHook& TheFolderHook() {
+    static SearchCommands::FolderHook hook;
+    return hook;
+}
+} // namespace
+
+void SearchCommands::setFolderHook(FolderHook hook) {
+    TheFolderHook() = std::move(hook);
+}
+
 // Collects what the run reports, for the window to take on its own thread.
 class SearchCommands::WindowSink : public SearchSink {
 public:
     explicit WindowSink(const CodePage& codePage) : batch_(codePage) {}
 
     void onStatus(RunStatus status, std::string_view folder) override {
+        if (status == RunStatus::Folder && TheFolderHook())
+            TheFolderHook()(std::string(folder));
         std::lock_guard lock(m_);
         status_ = status;
         folder_.assign(folder);
@@ -291,6 +304,10 @@ SearchCommands::~SearchCommands() {
 
 bool SearchCommands::running() const {
     return run_ != nullptr;
+}
+
+bool SearchCommands::stopping() const {
+    return run_ && (run_->stop || run_->cancel);
 }
 
 void SearchCommands::stopAndWait() {

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,12 @@ public:
 
     // True while a run works.
     bool running() const;
+    // True once the run was asked to end: Stop, Esc, or closing the window.
+    bool stopping() const;
+    // Called on the run's thread as the run begins each folder, before its files;
+    // tests use it to hold a run at a known place. None by default.
+    using FolderHook = std::function<void(const std::string& folder)>;
+    static void setFolderHook(FolderHook hook);
     // Closing the window: asks a run to end before its next file and waits for it (a
     // replacing run finishes the file it writes).
     void stopAndWait();

@@ -32,6 +32,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +151,27 @@ struct Page {
 };
 
 } // namespace
+
+// Holds a run at the start of FOLDER until released() is true (at most 20 s), through
+// the search commands' folder hook; reached() tells that the run got there.
+class HoldAtFolder {
+public:
+    HoldAtFolder(const QString& folder, std::function<bool()> released) {
+        const std::string path = QFile::encodeName(folder + QLatin1Char('/')).toStdString();
+        SearchCommands::setFolderHook([this, path, released](const std::string& f) {
+            if (f != path)
+                return;
+            reached_ = true;
+            for (int i = 0; i < 20000 && !released(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~HoldAtFolder() { SearchCommands::setFolderHook({}); }
+    bool reached() const { return reached_; }
+
+private:
+    std::atomic<bool> reached_{false};
+};
 
 class TestSearchPage : public QObject {
     Q_OBJECT
@@ -282,10 +307,12 @@ void TestSearchPage::stopEndsAfterTheFirstOfThreeFolders() {
     t.type(t.p->Katalog, t.file("1") + ";" + t.file("2") + ";" + t.file("3"));
     t.type(t.p->Wyrazenie1, "x");
 
-    QSignalSpy ended(&t.w->searchCommands(), &SearchCommands::runEnded);
+    // The run waits at the start of its first folder until it is asked to stop: it
+    // still finishes the folder it is in, and no other.
+    SearchCommands& commands = t.w->searchCommands();
+    HoldAtFolder hold(t.file("1"), [&commands] { return commands.stopping(); });
+    QSignalSpy ended(&commands, &SearchCommands::runEnded);
     QTest::mouseClick(t.p->Start, Qt::LeftButton);
-    // Stop before the window has taken a single step of the run: the run still
-    // finishes the folder it is in, and no other.
     if (byKey) {
         t.p->WynikiWyszukiwania->setFocus();
         QTest::keyClick(t.p->WynikiWyszukiwania, Qt::Key_Escape);
@@ -792,28 +819,35 @@ void TestSearchPage::closingDuringARunWaitsAndLeavesNoTornFile() {
     QByteArray content;
     for (int i = 0; i < 2000; ++i)
         content += "linia x z tekstem do zamiany\n";
+    const auto name = [](int i) { return QStringLiteral("%1/f%2.txt").arg(i / 100).arg(i, 3, 10, QLatin1Char('0')); };
     for (int i = 0; i < 300; ++i)
-        t.put(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')), content);
-    t.type(t.p->Katalog, t.dir());
+        t.put(name(i), content);
+    t.type(t.p->Katalog, t.file("0") + ";" + t.file("1") + ";" + t.file("2"));
     t.type(t.p->Wyrazenie1, "x");
     t.setChecked(t.p->Zamieniaj1, true);
     t.type(t.p->ZamienNa1, "y");
+    // The run waits at the start of its second folder until the window is closing.
+    SearchCommands& commands = t.w->searchCommands();
+    HoldAtFolder hold(t.file("1"), [&commands] { return commands.stopping(); });
     QTest::mouseClick(t.p->Start, Qt::LeftButton);
-    QVERIFY(t.w->searchCommands().running());
-    QTest::qWait(50);
+    QVERIFY(commands.running());
+    QTRY_VERIFY_WITH_TIMEOUT(hold.reached(), 20000);
     QVERIFY(t.w->close());
-    QVERIFY(!t.w->searchCommands().running());
-    // Every file as it was, or fully replaced: none torn, none missing, no stray file.
+    QVERIFY(!commands.running());
+    // Every file as it was, or fully replaced: none torn, none missing, no stray file;
+    // the first folder done, nothing after it.
     QByteArray replaced = content;
     replaced.replace(" x ", " y ");
     int done = 0;
     for (int i = 0; i < 300; ++i) {
-        const QByteArray now = readFile(t.file(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+        const QByteArray now = readFile(t.file(name(i)));
         QVERIFY(now == content || now == replaced);
         done += now == replaced;
+        QCOMPARE(now == replaced, i < 100);
     }
-    QVERIFY(done < 300);
-    QCOMPARE(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden).size(), 300);
+    QCOMPARE(done, 100);
+    for (const char* folder : {"0", "1", "2"})
+        QCOMPARE(QDir(t.file(folder)).entryList(QDir::Files | QDir::Hidden).size(), 100);
     t.w->FormDestroy();
     QVERIFY(QFile::exists(t.f.path(QStringLiteral("Cfg.ini"))));
 }
