@@ -234,7 +234,13 @@ std::string UndoFolder(const std::string& chosenHome) {
 }
 
 UndoJournal::UndoJournal(std::string undoFolder, UndoRunInfo info, uint64_t limit)
-    : folder_(WithSlash(std::move(undoFolder))), info_(std::move(info)), limit_(limit) {}
+    : folder_(WithSlash(std::move(undoFolder))), info_(std::move(info)), limit_(limit) {
+    // A run over a relative folder is undone from wherever undo is started.
+    if (char* cwd = getcwd(nullptr, 0)) {
+        cwd_ = WithSlash(cwd);
+        free(cwd);
+    }
+}
 
 UndoJournal::~UndoJournal() {
     if (journalFd_ >= 0) close(journalFd_);
@@ -286,7 +292,7 @@ bool UndoJournal::beforeRewrite(const std::string& path, std::string_view oldByt
     const int number = ++files_;
     line_ = "file\t" + std::to_string(number) + '\t' + std::to_string(oldBytes.size()) + '\t' +
             std::to_string(newBytes.size()) + '\t' + FileHash(oldBytes) + '\t' + FileHash(newBytes) + '\t' +
-            Escape(path);
+            Escape(path.empty() || path.front() == '/' ? path : cwd_ + path);
     line_ += '\t' + Check(line_) + '\n';
     // The line, then the old bytes, then one flush for both before the run may rename.
     if (!WriteAll(journalFd_, line_) || !WriteAll(journalFd_, oldBytes) || fdatasync(journalFd_) != 0)

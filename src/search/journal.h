@@ -58,6 +58,7 @@ private:
     void append(std::string line, bool durable);
 
     std::string folder_, run_, runFolder_;
+    std::string cwd_; // ending in '/': what a relative path of the run is relative to
     UndoRunInfo info_;
     uint64_t limit_;
     int journalFd_ = -1;
@@ -68,7 +69,7 @@ private:
 struct UndoFileEntry {
     int number = 0;            // 1 for the run's first rewritten file, and so on
     uint64_t offset = 0;       // where its old bytes lie in the journal
-    std::string path;          // as the run recorded it
+    std::string path;          // absolute (a relative path of the run joined to its folder)
     uint64_t oldSize = 0, newSize = 0;
     std::string oldHash, newHash; // SHA-256, hexadecimal
     bool written = false;      // the run recorded that the new content took the name

@@ -143,6 +143,19 @@ TEST(UndoCli, UndoOfAnUnknownRunIsAnErrorAndHomeMovesTheJournal) {
     EXPECT_EQ(Snapshot(t / "d/"), before);
 }
 
+TEST(UndoCli, ARunOverARelativeFolderIsUndoneFromAnotherFolder) {
+    TempDir t;
+    MakeTree(t, "d");
+    t.mkdir("elsewhere/d");
+    const Tree before = Snapshot(t / "d/");
+    ASSERT_EQ(Cli({"search", "-d", "d", "-e", "kot", "-r", "x", "-q"}, t).status, 0);
+    ASSERT_NE(Snapshot(t / "d/"), before);
+    const Result r = Cli({"undo"}, t, t / "elsewhere");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "restored: " + t / "d/sub/b.txt" + "\nrestored: " + t / "d/a.txt" + "\n");
+    EXPECT_EQ(Snapshot(t / "d/"), before);
+}
+
 TEST(UndoCli, NoUndoKeepsNoJournal) {
     TempDir t;
     MakeTree(t, "d");
