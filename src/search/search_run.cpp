@@ -201,6 +201,8 @@ void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits
         out.append(bytes);
     };
     LineCursor line(original);
+    // Where pending holds half of the line break that the file's last line lacks.
+    size_t missingBreakFrom = 0, missingBreakTo = std::string::npos;
     // The file's bytes under the search text's [from, to).
     auto copy = [&](size_t from, size_t to) {
         while (from < to) {
@@ -214,10 +216,12 @@ void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits
                 from = line.breakEnd();
             } else {
                 // Half of a line break (the other half matched): a break of its own, as
-                // it would be in the search text, unless the file had no break there.
+                // it would be in the search text. Where the file had no break (its last
+                // line), only when a replacement text follows it.
                 const size_t upto = std::min(to, line.breakEnd());
-                if (!line.lineBreak().empty())
-                    for (size_t at = from; at < upto; ++at) pending += at == line.textEnd() ? '\r' : '\n';
+                if (line.lineBreak().empty() && missingBreakTo != pending.size()) missingBreakFrom = pending.size();
+                for (size_t at = from; at < upto; ++at) pending += at == line.textEnd() ? '\r' : '\n';
+                if (line.lineBreak().empty()) missingBreakTo = pending.size();
                 from = upto;
             }
         }
@@ -229,6 +233,7 @@ void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits
         at = e.end;
     }
     copy(at, SearchTextSize(original));
+    if (missingBreakTo == pending.size()) pending.resize(missingBreakFrom);
     flush();
 }
 

@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"TheOnlyLineEmptiedLeavesAnEmptyFile", "ab", "(a+)b", "\\U5", "", "\r\n", true},
         BreakCase{"TheLastLineEmptiedLeavesNoEmptyLine", "a\nab", "ab", "", "a\n", "a\r\n\r\n", true},
         BreakCase{"ABreakReplacingTheLastWord", "ab", "b", "\n", "a\n", "a\r\n\r\n", true},
-        BreakCase{"ABreakReplacingTheLastWordAndTheEnd", "ab", "b\\r\\n", "\n", "a\n", "a\r\n"}),
+        BreakCase{"ABreakReplacingTheLastWordAndTheEnd", "ab", "b\\r\\n", "\n", "a\n", "a\r\n"},
+        BreakCase{"HalfOfAMissingLastBreakBeforeAReplacement", "b", "\\n", "X", "b\nX", "b\r\nX\r\n"},
+        BreakCase{"HalfOfAMissingLastBreakAtTheEnd", "b", "\\n", "", "b", "b\r\n"}),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
 TEST(LineBreaks, StyleIsThatOfTheFirstBreak) {
