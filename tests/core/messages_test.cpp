@@ -156,7 +156,7 @@ const char* const kControlKeys[] = {
     "IstotnaWielkoscLiter2.Caption", "KolorZnalezionegoTekstu.Hint", "KrawedzTabeli.Hint",
     "LIloscZnakowOtoczenia.Caption", "LKatalog.Caption", "LKolorZnalezionegoTekstu.Caption",
     "LKrawedzTabeli.Caption", "LMaska.Caption", "LNieparzystyRzad.Caption", "LOpcje1.Caption",
-    "LOpcje2.Caption", "LParzystyRzad.Caption", "LPomoc.Caption", "LSkroconaPomoc.Caption", "LTekst.Caption",
+    "LOpcje2.Caption", "LParzystyRzad.Caption", "LPomoc.Caption", "LSkroconaPomoc.Caption", "LStronaKodowa.Caption", "LTekst.Caption",
     "LTekstNaglowka.Caption", "LTekstTest.Caption", "LTest.Caption", "LTloNaglowka.Caption",
     "LTloStrony.Caption", "LWyrazenieTest.Caption", "LZamienNa1.Caption", "LZamienNa2.Caption",
     "LZnakOtwierajacy.Caption", "LZnakSeparatora.Caption", "LZnakZamykajacy.Caption",
@@ -179,7 +179,7 @@ const char* const kControlKeys[] = {
 std::string EnglishFile() { return std::string(KWERDA_SOURCE_DIR) + "/lang/English.lng"; }
 
 TEST_F(MessagesTest, EnglishFileHoldsEveryControlAndMessageKey) {
-    ASSERT_EQ(std::size(kControlKeys), 112u);
+    ASSERT_EQ(std::size(kControlKeys), 113u);
     IniFile ini(EnglishFile());
     std::set<std::string> expected(std::begin(kControlKeys), std::end(kControlKeys));
     for (const Messages::Entry& e : Messages::entries()) expected.insert(e.key);

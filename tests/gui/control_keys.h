@@ -1,5 +1,5 @@
 #pragma once
-// The 112 control keys of the language files with the window's built-in texts, in the
+// The 113 control keys of the language files with the window's built-in texts, in the
 // keys' order. A null text marks the texts that are ours to word (the about panel's
 // copyright, credit and web address): they only have to be there.
 #include <array>
@@ -23,7 +23,7 @@ inline constexpr const char* kExportFilter =
     "Pliki HTML - wykaz (*.htm)|*.htm|"
     "Pliki HTML - tabela (*.htm)|*.htm";
 
-inline constexpr std::array<ControlKey, 112> kControlKeys{{
+inline constexpr std::array<ControlKey, 113> kControlKeys{{
     {"CaleSlowa1.Caption", "Tylko całe słowa"},
     {"CaleSlowa2.Caption", "Tylko całe słowa"},
     {"CofnijZamiane.Caption", "Cofnij"},
@@ -61,6 +61,7 @@ inline constexpr std::array<ControlKey, 112> kControlKeys{{
     {"LParzystyRzad.Caption", "Parzysty rząd"},
     {"LPomoc.Caption", " Plik pomocy "},
     {"LSkroconaPomoc.Caption", " Licencja  "},
+    {"LStronaKodowa.Caption", "Strona kodowa"},
     {"LTekst.Caption", "Tekst"},
     {"LTekstNaglowka.Caption", "Tekst nagłówka"},
     {"LTekstTest.Caption", "Tekst"},

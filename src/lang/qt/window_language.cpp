@@ -31,7 +31,7 @@ const std::vector<std::string>& WindowControlKeys() {
         "KolorZnalezionegoTekstu.Hint", "KrawedzTabeli.Hint", "LIloscZnakowOtoczenia.Caption",
         "LKatalog.Caption", "LKolorZnalezionegoTekstu.Caption", "LKrawedzTabeli.Caption",
         "LMaska.Caption", "LNieparzystyRzad.Caption", "LOpcje1.Caption", "LOpcje2.Caption",
-        "LParzystyRzad.Caption", "LPomoc.Caption", "LSkroconaPomoc.Caption", "LTekst.Caption",
+        "LParzystyRzad.Caption", "LPomoc.Caption", "LSkroconaPomoc.Caption", "LStronaKodowa.Caption", "LTekst.Caption",
         "LTekstNaglowka.Caption", "LTekstTest.Caption", "LTest.Caption", "LTloNaglowka.Caption",
         "LTloStrony.Caption", "LWyrazenieTest.Caption", "LZamienNa1.Caption",
         "LZamienNa2.Caption", "LZnakOtwierajacy.Caption", "LZnakSeparatora.Caption",
