@@ -141,6 +141,16 @@ public:
     size_t files = 0, left = 0;
 };
 
+// The first names of a list for a message box, one a line: a box taller than the screen
+// cannot be read or answered, so past 30 names a last line "…" stands for the rest.
+QString NamesForBox(const QStringList& names) {
+    constexpr int kShown = 30;
+    QStringList shown = names.mid(0, kShown);
+    if (names.size() > kShown)
+        shown << QStringLiteral("…");
+    return shown.join(QLatin1Char('\n'));
+}
+
 // Runs a command; what it throws goes to the error box.
 template <class F> auto Command(F f) {
     return [f] { RunCommand(f); };
@@ -571,7 +581,7 @@ void SearchCommands::CofnijZamianeClick() {
         FromUtf8(FormatMessage(messages.JCofnijPytanie,
                                {std::to_string(names.size()), codePage.toUtf8(last->info.expression),
                                 codePage.toUtf8(last->info.replacement), when.toStdString()})) +
-        QStringLiteral("\n\n") + names.join(QLatin1Char('\n'));
+        QStringLiteral("\n\n") + NamesForBox(names);
     if (!window_.dialogs().question(&window_, QStringLiteral("Kwerda"), question))
         return;
 
@@ -619,7 +629,7 @@ void SearchCommands::showUndone(const UndoReport& report) {
         left << FromBytes(why);
     window_.dialogs().information(&window_, QStringLiteral("Kwerda"),
                                   FromUtf8(messages.JCofnijPozostawione) + QStringLiteral("\n\n") +
-                                      left.join(QLatin1Char('\n')));
+                                      NamesForBox(left));
 }
 
 void SearchCommands::setRunning(bool running) {

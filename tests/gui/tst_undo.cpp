@@ -117,6 +117,7 @@ class TestUndo : public QObject {
     Q_OBJECT
 private slots:
     void undoAsksNamingTheFilesThenRestoresTheTreeAndListsIt();
+    void aQuestionNamesThirtyFilesAtMost();
     void aFileEditedSinceTheRunIsLeftAndNamed();
     void twoRunsAreUndoneInTurn();
     void previewShowsTheDiffAndReplacesOnlyWhenConfirmed();
@@ -160,6 +161,21 @@ void TestUndo::undoAsksNamingTheFilesThenRestoresTheTreeAndListsIt() {
     t.clickAndWait(t.p->CofnijZamiane);
     QCOMPARE(t.f.dialogs.questions.size(), 2);
     QCOMPARE(t.f.dialogs.messages, QStringList(QStringLiteral("Kwerda: Nie ma zamiany, którą można cofnąć.")));
+}
+
+void TestUndo::aQuestionNamesThirtyFilesAtMost() {
+    Page t;
+    for (int i = 0; i < 40; ++i)
+        t.put(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), "kot\n");
+    t.replacing(QStringLiteral("kot"), QStringLiteral("pies"));
+    t.clickAndWait(t.p->Start);
+    t.clickAndWait(t.p->CofnijZamiane);
+    QCOMPARE(t.f.dialogs.questions.size(), 1);
+    const QStringList lines = t.f.dialogs.questions.front().split(QLatin1Char('\n'));
+    QVERIFY2(lines.front().contains(QStringLiteral("40 plików")), qPrintable(lines.front()));
+    QCOMPARE(lines.size(), 2 + 30 + 1);
+    QCOMPARE(lines[2], t.file("f00"));
+    QCOMPARE(lines.back(), QStringLiteral("…"));
 }
 
 void TestUndo::aFileEditedSinceTheRunIsLeftAndNamed() {
