@@ -124,7 +124,7 @@ std::string WindowUndoFolder(const QString& programFolder) {
 // Past a few megabytes the files are still counted but their diffs no longer kept.
 class PreviewCollector : public RewriteObserver {
 public:
-    static constexpr size_t kMaxKept = 8u << 20;
+    static constexpr size_t kMaxKept = 4u << 20;
 
     bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override {
         if (oldBytes == newBytes)
