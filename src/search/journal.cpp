@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,16 @@ uint64_t FolderBytes(const std::string& dir) {
         if (lstat(e.path().c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_blocks) * 512;
     }
     return total;
+}
+
+// True when a run's journal is held by the run writing it (a lock it keeps while it runs).
+bool BeingWritten(const std::string& runFolder) {
+    int fd = open((runFolder + "journal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
 }
 
 void RemoveRun(const std::string& runFolder) {
@@ -270,6 +281,9 @@ void UndoJournal::start() {
     std::string journal = runFolder_ + "journal";
     journalFd_ = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (journalFd_ < 0) JournalFailed(journal, errno);
+    // Held while the run works: no other program drops this run for the size limit or
+    // undoes it halfway.
+    flock(journalFd_, LOCK_EX);
     std::string header(kMagic);
     header += '\t' + Check(kMagic) + '\n';
     auto field = [&](const char* key, std::string_view value) {
@@ -320,7 +334,7 @@ void UndoJournal::finish() {
     for (const UndoRunEntry& r : runs) total += r.bytes;
     for (const UndoRunEntry& r : runs) {
         if (total <= limit_) break;
-        if (r.run == run_ || runs.size() == 1) continue;
+        if (r.run == run_ || runs.size() == 1 || BeingWritten(r.folder)) continue;
         RemoveRun(r.folder);
         total -= r.bytes;
     }
@@ -382,6 +396,8 @@ std::vector<UndoRunEntry> ListUndoRuns(const std::string& undoFolder) {
 }
 
 UndoReport UndoRun(const UndoRunEntry& run) {
+    if (BeingWritten(run.folder))
+        throw std::runtime_error("Run " + run.run + " is still replacing; it can be undone once it ends.");
     UndoReport report;
     JournalReader journal(run.folder + "journal");
     FileBuffer current;

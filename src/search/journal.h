@@ -47,7 +47,7 @@ public:
     void afterRewrite(const std::string& path) override;
 
     // After the run: drops the oldest runs while all runs together take more than the
-    // limit (this run stays, whatever its size).
+    // limit (this run stays, whatever its size, and so do runs still replacing).
     void finish();
 
     // This run's number, "" while nothing was rewritten.
@@ -100,7 +100,8 @@ struct UndoReport {
 // Undoes run: restores, atomically and with their permissions, the files that still
 // hold what the run wrote (the last rewrite first, so a file the run wrote twice gets
 // its first bytes). The run's folder is removed when no file was left changed or failed;
-// otherwise the run stays, marked undone, to be tried again.
+// otherwise the run stays, marked undone, to be tried again. A run that is still
+// replacing (in another program) is refused with std::runtime_error.
 UndoReport UndoRun(const UndoRunEntry& run);
 
 } // namespace kwerda

@@ -167,6 +167,26 @@ TEST(Journal, TheOldestRunsGoWhenTheLimitIsPassedTheLastOneStays) {
     EXPECT_NE(first, second);
 }
 
+// Two programs replacing at once: the one that ends first neither drops the other's
+// run for the limit nor lets it be undone halfway.
+TEST(Journal, ARunStillReplacingIsNeitherDroppedNorUndone) {
+    TempDir t;
+    t.write("d/f", "a");
+    t.write("e/g", "x");
+    const std::string undo = t / "undo/";
+    UndoJournal running(undo, UndoRunInfo{t / "e/", "*", "x", "y", "UTF-8"});
+    ASSERT_TRUE(running.beforeRewrite(t / "e/g", "x", "y"));
+    Replace(t / "d/", "a", "b", undo, 1);
+    std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].run, running.run());
+    EXPECT_THROW(UndoRun(runs[0]), std::runtime_error);
+
+    running.finish();
+    ASSERT_EQ(ListUndoRuns(undo).size(), 2u);
+    EXPECT_NO_THROW(UndoRun(ListUndoRuns(undo).at(0)));
+}
+
 TEST(Journal, ARunThatRewritesNothingLeavesNoRun) {
     TempDir t;
     t.write("d/f", "a");
