@@ -12,6 +12,7 @@
 // length r of the replacement, then the expression, the replacement and the file.
 //   bit 0  windows-1250 (else UTF-8)   bit 1  letter case does not matter
 //   bit 2  "Tryb wieloliniowy" (dot-all)
+#include "fuzz/printable.h"
 #include "search/pattern.h"
 #include "search/perl_regex.h"
 #include "search/search_run.h"
@@ -27,19 +28,7 @@ namespace {
 
 using namespace kwerda;
 
-std::string Printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += char(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
+using kwerda::fuzz::Printable;
 
 [[noreturn]] void Differs(const char* what, std::string_view expression, std::string_view replacement,
                           std::string_view file) {

@@ -12,6 +12,7 @@
 //   bit 2  plain text (else regular)       bit 6  replace every match by "<$0>"
 //   bit 3  whole words (plain text only)   bit 7  a rewritten file gets CR LF after every line
 #include "fuzz/fuzz_folder.h"
+#include "fuzz/printable.h"
 #include "search/perl_regex.h"
 #include "search/search_run.h"
 
@@ -40,19 +41,7 @@ public:
     void onSkipped(std::string_view, int) override { skipped = true; }
 };
 
-std::string Printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += char(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
+using kwerda::fuzz::Printable;
 
 [[noreturn]] void Differs(const char* what, const RunOptions& o, std::string_view file) {
     std::fprintf(stderr, "search_differential: %s\n  code page %s, regular %d, case %d, whole words %d, dot-all %d, "

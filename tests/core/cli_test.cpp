@@ -1,5 +1,6 @@
 // kwerda-cli as a user runs it: exit status, standard output and standard error.
 #include "as_user.h"
+#include "shell_run.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +12,19 @@
 
 using kwerda::test::AsOrdinaryUser;
 using kwerda::test::ProgramForOrdinaryUser;
+using kwerda::test::Quote;
+using kwerda::test::Result;
+using kwerda::test::RunShell;
 using kwerda::test::TempDir;
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // Runs the program (by default kwerda-cli where it was built) with args; a replacing
 // run's undo journal goes to t's "data" folder.
 Result Cli(const std::vector<std::string>& args, const TempDir& t, const std::string& program = KWERDA_CLI_PATH) {
     std::string cmd = "LC_ALL=C.UTF-8 XDG_DATA_HOME=" + Quote(t / "data") + " " + Quote(program);
     for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " 2>" + Quote(t / ".err");
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = TempDir::read(t / ".err");
-    return r;
+    return RunShell(cmd, t);
 }
 
 } // namespace

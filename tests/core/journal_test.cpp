@@ -2,6 +2,7 @@
 // run, the size limit, and journals cut short by a crash at every byte.
 #include "search/journal.h"
 #include "temp_dir.h"
+#include "tree_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <unistd.h>
 
 using namespace kwerda;
+using kwerda::test::Snapshot;
 using kwerda::test::TempDir;
+using kwerda::test::Tree;
 
 namespace {
 
@@ -23,24 +26,6 @@ public:
     void onRecord(const TWynik&) override {}
 };
 
-struct FileState {
-    std::string bytes;
-    unsigned mode = 0;
-    bool operator==(const FileState&) const = default;
-};
-using Tree = std::map<std::string, FileState>;
-
-// Every file under dir (relative name -> bytes and permissions), the journal's folder left out.
-Tree Snapshot(const std::string& dir) {
-    Tree t;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        struct stat st{};
-        stat(e.path().c_str(), &st);
-        t[e.path().string().substr(dir.size())] = {TempDir::read(e.path().string()), st.st_mode & 07777u};
-    }
-    return t;
-}
 
 // A tree with LF and CR LF files, odd permissions, a name with a tab and a line break,
 // a file without a match and one with a NUL byte (never rewritten).

@@ -1,6 +1,8 @@
 // kwerda-cli undo and search --dry-run as a user runs them: the journal lies in a
 // temporary XDG_DATA_HOME (or under --home), and "patch -p1" applies the preview.
+#include "shell_run.h"
 #include "temp_dir.h"
+#include "tree_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +13,18 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+using kwerda::test::Quote;
+using kwerda::test::Result;
+using kwerda::test::RunShell;
+using kwerda::test::Snapshot;
 using kwerda::test::TempDir;
+using kwerda::test::Tree;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs a shell command line in folder cwd; err is read from a file of t.
 Result Shell(const std::string& line, const std::string& cwd, const TempDir& t) {
-    std::string cmd = "cd " + Quote(cwd) + " && " + line + " 2>" + Quote(t / ".err");
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = TempDir::read(t / ".err");
-    return r;
+    return RunShell("cd " + Quote(cwd) + " && " + line, t);
 }
 
 // kwerda-cli with its journal in t's "data" folder, run in cwd (t by default), after
@@ -48,23 +35,6 @@ Result Cli(const std::vector<std::string>& args, const TempDir& t, std::string c
     return Shell(cmd, cwd.empty() ? t.path() : cwd, t);
 }
 
-struct FileState {
-    std::string bytes;
-    unsigned mode = 0;
-    bool operator==(const FileState&) const = default;
-};
-using Tree = std::map<std::string, FileState>;
-
-Tree Snapshot(const std::string& dir) {
-    Tree tree;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        struct stat st{};
-        stat(e.path().c_str(), &st);
-        tree[e.path().string().substr(dir.size())] = {TempDir::read(e.path().string()), st.st_mode & 07777u};
-    }
-    return tree;
-}
 
 void MakeTree(const TempDir& t, const std::string& root) {
     t.write(root + "/a.txt", "kot i kot\npies\n");
