@@ -16,7 +16,12 @@ KWERDA=$(readlink -f "$1")
 CORPUS=$(readlink -f "${2:-${KWERDA_CORPUS:-/tmp/kwerda-corpus}}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 SHARED=$(cd "$HERE/../../shared/bench" 2>/dev/null && pwd || true)
-SEARCHES=${SEARCHES:-$SHARED/searches.tsv}
+# The searches: the shared benchmark's list when it lies beside the checkout, else the
+# copy kept here.
+if [ -z "${SEARCHES:-}" ]; then
+  SEARCHES=$HERE/searches.tsv
+  if [ -n "$SHARED" ] && [ -f "$SHARED/searches.tsv" ]; then SEARCHES=$SHARED/searches.tsv; fi
+fi
 RUNS=${RUNS:-3}
 COLD_RUNS=${COLD_RUNS:-3}
 READ_LIMIT=${READ_LIMIT:-$(dirname "$KWERDA")/read_limit}
