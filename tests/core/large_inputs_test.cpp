@@ -80,8 +80,11 @@ TEST(LargeInputs, AFileOver2GiBIsNamedTooLargeAndNotRead) {
 
 TEST(LargeInputs, KwerdaCliSaysAFileIsTooLarge) {
     TempDir t;
-    const std::string big = Sparse(t, "big", (off_t(1) << 31) + 10);
-    const std::string cmd = "LC_ALL=C.UTF-8 '" + std::string(KWERDA_CLI_PATH) + "' search -q -d '" + t.path() +
+    // The messages go to a file beside the searched folder, never into it: the run
+    // would search them.
+    t.mkdir("d");
+    const std::string big = Sparse(t, "d/big", (off_t(1) << 31) + 10);
+    const std::string cmd = "LC_ALL=C.UTF-8 '" + std::string(KWERDA_CLI_PATH) + "' search -q -d '" + t / "d" +
                             "' -e x 2>'" + t / "err'";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
     EXPECT_NE(TempDir::read(t / "err").find("not searched, too large: " + big +
