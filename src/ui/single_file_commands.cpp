@@ -91,6 +91,15 @@ std::string Count(size_t n) {
     return std::to_string(n);
 }
 
+// The editor's text as the engine searches it (line breaks CR LF); refusal, with the
+// code page's name and the missing character, when the code page cannot hold it.
+std::string EngineSubject(std::u16string_view text, const CodePage& cp, const std::string& refusal) {
+    std::string subject, missing;
+    if (!EngineBytes(text, cp, "\r\n", subject, &missing))
+        throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
+    return subject;
+}
+
 } // namespace
 
 struct SingleFileCommands::Loaded {
@@ -349,7 +358,7 @@ void SingleFileCommands::ZamknijClick() {
 
 // ---- Find, Next, Replace all ---------------------------------------------------------
 
-void SingleFileCommands::takePattern(const CodePage& codePage) {
+bool SingleFileCommands::compilePattern(const CodePage& codePage) {
     ExpressionOptions o;
     o.regular = page_.WyrazenieRegularne2->isChecked();
     o.caseSensitive = page_.IstotnaWielkoscLiter2->isChecked();
@@ -362,6 +371,14 @@ void SingleFileCommands::takePattern(const CodePage& codePage) {
     RegExPlik.setCodePage(codePage);
     RegExPlik.setOptions(RegexOptionsFor(o));
     RegExPlik.setRegEx(pattern);
+    try {
+        RegExPlik.Compile();
+    } catch (const RegexError&) {
+        setStan(w_.messages().JStanWyrazenieZawieraBledy);
+        return false;
+    }
+    RegExPlik.Study();
+    return true;
 }
 
 void SingleFileCommands::showMatch(bool replace) {
@@ -408,24 +425,15 @@ void SingleFileCommands::find() {
     if (text.isEmpty())
         return;
     const CodePage cp = editorCodePage();
-    takePattern(cp);
-    try {
-        RegExPlik.Compile();
-    } catch (const RegexError&) {
-        setStan(w_.messages().JStanWyrazenieZawieraBledy);
+    if (!compilePattern(cp))
         return;
-    }
-    RegExPlik.Study();
     const bool replace = page_.Zamieniaj2->isChecked();
     if (replace)
         RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
     setStan(w_.messages().JStanRozpoczetoPrzeszukiwaniePliku);
     const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
     const size_t count = offThread([&] {
-        std::string subject, missing;
-        if (!EngineBytes(view, cp, "\r\n", subject, &missing))
-            throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
-        RegExPlik.setSubject(std::move(subject));
+        RegExPlik.setSubject(EngineSubject(view, cp, refusal));
         size_t n = 0;
         for (bool found = RegExPlik.Match(); found; found = RegExPlik.MatchAgain())
             ++n;
@@ -467,14 +475,8 @@ void SingleFileCommands::replaceAll() {
     if (text.isEmpty())
         return;
     const CodePage cp = editorCodePage();
-    takePattern(cp);
-    try {
-        RegExPlik.Compile();
-    } catch (const RegexError&) {
-        setStan(w_.messages().JStanWyrazenieZawieraBledy);
+    if (!compilePattern(cp))
         return;
-    }
-    RegExPlik.Study();
     RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
     setStan(w_.messages().JStanRozpoczetoZamiane);
     const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
@@ -484,10 +486,7 @@ void SingleFileCommands::replaceAll() {
         std::unique_ptr<QTextDocument> doc;
     };
     Replaced replaced = offThread([&] {
-        std::string subject, missing;
-        if (!EngineBytes(view, cp, "\r\n", subject, &missing))
-            throw CodePageRefusal(FormatMessage(refusal, {cp.name(), missing}));
-        RegExPlik.setSubject(std::move(subject));
+        RegExPlik.setSubject(EngineSubject(view, cp, refusal));
         Replaced r;
         r.count = RegExPlik.ReplaceAll();
         if (r.count > 0)

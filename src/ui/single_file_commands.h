@@ -87,8 +87,9 @@ private:
     // Typed text in the code page; throws with JStronaKodowaNieMiesci when it lacks a
     // character.
     std::string inCodePage(const QString& text, const CodePage& codePage) const;
-    // The pattern and options of the page's boxes into RegExPlik.
-    void takePattern(const CodePage& codePage);
+    // The pattern and options of the page's boxes into RegExPlik, compiled; false, with
+    // the status line saying so, for a bad expression.
+    bool compilePattern(const CodePage& codePage);
     // Writes the editor's text to path in the file's layout; throws on failure.
     void saveTo(const std::string& path);
     // Selects [start, end) of the editor and scrolls it into view.
