@@ -3,12 +3,15 @@
 #include "platform/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace kwerda {
@@ -31,7 +34,11 @@ std::string WithSlash(std::string_view folder) {
     return d;
 }
 
-using DirEntry = FolderEntry;
+// An entry of a folder as its listing gives it: the name and the kind (a DT_ value).
+struct DirEntry {
+    std::string name;
+    unsigned char type = 0;
+};
 
 // Every entry of a folder but "." and "..", in byte order of the names.
 bool ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* error = nullptr) {
@@ -50,88 +57,136 @@ bool ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* 
     return true;
 }
 
-// Kind of an entry after following links: 'd' folder, 'f' regular file, 0 other or gone.
-// A link in a loop counts as a file, so that reading it names the loop to the user.
-char KindOf(const std::string& folder, const DirEntry& e, struct stat* st) {
-    if (e.type == DT_DIR) return 'd';
-    if (e.type == DT_REG) return 'f';
-    if (e.type != DT_LNK && e.type != DT_UNKNOWN) return 0;
-    if (stat((folder + e.name).c_str(), st) != 0) return errno == ELOOP ? 'f' : 0;
-    if (S_ISDIR(st->st_mode)) return 'd';
-    if (S_ISREG(st->st_mode)) return 'f';
-    return 0;
+// A folder of a walk: where it stands, its ancestors (for links that lead back up) and
+// whether the folders below it are walked too.
+struct WalkNode {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    long parent = -1;
+    bool descend = false;
+};
+
+// What reading one folder gave: the files the mask selects and the subfolders in name
+// order, each to be walked (descend) or, when it could not be looked at, to stand alone.
+struct FolderRead {
+    int error = 0;
+    std::string names;
+    std::vector<WalkNode> children;
+};
+
+// Whether an entry is a file a run searches, given what stat said of it (for links and
+// unknown kinds only; statErr is its errno, or 0).
+bool IsListedFile(const DirEntry& e, const struct stat& st, int statErr) {
+    if (e.type == DT_REG) return true;
+    if (e.type != DT_LNK && e.type != DT_UNKNOWN) return false;
+    if (statErr) return statErr == ELOOP;
+    return S_ISREG(st.st_mode);
+}
+
+void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_view mask, const CodePage& codePage,
+                    FolderRead& out) {
+    const WalkNode& node = nodes[at];
+    std::vector<DirEntry> entries;
+    if (!ReadFolder(node.path, entries, &out.error)) return;
+    for (const DirEntry& e : entries) {
+        // Links and entries of unknown kind are looked at once, for both questions.
+        struct stat st{};
+        int statErr = 0;
+        if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+            if (stat((node.path + e.name).c_str(), &st) != 0) statErr = errno;
+        }
+        const bool isDir = e.type == DT_DIR || ((e.type == DT_LNK || e.type == DT_UNKNOWN) && !statErr && S_ISDIR(st.st_mode));
+        if (node.descend && isDir) {
+            WalkNode child{node.path + e.name + '/', st.st_dev, st.st_ino, static_cast<long>(at), true};
+            if (e.type == DT_DIR && stat(child.path.c_str(), &st) != 0) {
+                child.descend = false; // listed but not to be looked at: it stands, nothing below it
+            } else {
+                child.dev = st.st_dev;
+                child.ino = st.st_ino;
+                bool cycle = false;
+                for (long a = static_cast<long>(at); a >= 0; a = nodes[a].parent) {
+                    if (nodes[a].dev == child.dev && nodes[a].ino == child.ino) {
+                        cycle = true;
+                        break;
+                    }
+                }
+                if (cycle) continue;
+            }
+            out.children.push_back(std::move(child));
+        }
+        if (mask.empty() || isDir) continue;
+        // A rewrite's temporary file is never searched; one that a killed run left
+        // behind goes now.
+        if (IsRewriteTemporaryName(e.name)) {
+            RemoveLeftoverTemporary(node.path, e.name);
+            continue;
+        }
+        if (!MaskMatches(mask, e.name, codePage) || !IsListedFile(e, st, statErr)) continue;
+        out.names.append(e.name).push_back('\0');
+    }
+}
+
+// Walks one element of the folder field breadth-first, a level at a time; the folders of
+// a level are read by up to threads threads at once, and their results joined in order.
+void WalkElement(std::string_view folder, bool subfolders, std::string_view mask, const CodePage& codePage,
+                 unsigned threads, std::vector<FolderFiles>& out) {
+    std::vector<WalkNode> nodes;
+    WalkNode start{WithSlash(folder)};
+    struct stat st{};
+    if (subfolders && stat(start.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        start.dev = st.st_dev;
+        start.ino = st.st_ino;
+        start.descend = true;
+    }
+    nodes.push_back(std::move(start));
+    std::vector<FolderRead> reads;
+    for (size_t levelStart = 0; levelStart < nodes.size();) {
+        const size_t levelEnd = nodes.size();
+        const size_t count = levelEnd - levelStart;
+        reads.assign(count, FolderRead{});
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                ReadWalkFolder(nodes, levelStart + i, mask, codePage, reads[i]);
+        };
+        const size_t helpers = std::min<size_t>(threads, count) - 1;
+        std::vector<std::thread> pool;
+        try {
+            for (size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads: those running, and this one, do the level.
+        }
+        work();
+        for (std::thread& t : pool) t.join();
+        for (size_t i = 0; i < count; ++i) {
+            out.push_back(FolderFiles{nodes[levelStart + i].path, reads[i].error, std::move(reads[i].names)});
+            for (WalkNode& child : reads[i].children) nodes.push_back(std::move(child));
+        }
+        levelStart = levelEnd;
+    }
 }
 
 } // namespace
 
-void ListaKatalogow(std::string_view folder, std::vector<std::string>& out, std::vector<FolderListing>* listings) {
-    // Each queued folder remembers its device and inode, its parent in the walk, so
-    // a link back to a folder on its own path is recognised and not entered, and its
-    // place in out.
-    struct Node {
-        std::string path;
-        dev_t dev;
-        ino_t ino;
-        long parent;
-        size_t at;
-    };
-    std::vector<Node> nodes;
-    std::string start = WithSlash(folder);
-    out.push_back(start);
-    if (listings) listings->resize(out.size());
-    struct stat st{};
-    if (stat(start.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    nodes.push_back({start, st.st_dev, st.st_ino, -1, out.size() - 1});
-    std::vector<DirEntry> entries;
-    for (size_t q = 0; q < nodes.size(); ++q) {
-        const std::string parentPath = nodes[q].path;
-        int error = 0;
-        const bool read = ReadFolder(parentPath, entries, &error);
-        if (!read) {
-            if (listings) (*listings)[nodes[q].at] = FolderListing{true, error, {}};
-            continue;
-        }
-        for (const DirEntry& e : entries) {
-            struct stat est{};
-            bool isDir = e.type == DT_DIR;
-            if (!isDir && (e.type == DT_LNK || e.type == DT_UNKNOWN)) {
-                isDir = stat((parentPath + e.name).c_str(), &est) == 0 && S_ISDIR(est.st_mode);
-            }
-            if (!isDir) continue;
-            std::string path = parentPath + e.name + '/';
-            if (e.type == DT_DIR && stat(path.c_str(), &est) != 0) {
-                out.push_back(path); // listed but unreadable: it stands, nothing below it
-                if (listings) listings->resize(out.size());
-                continue;
-            }
-            bool cycle = false;
-            for (long a = static_cast<long>(q); a >= 0; a = nodes[a].parent) {
-                if (nodes[a].dev == est.st_dev && nodes[a].ino == est.st_ino) {
-                    cycle = true;
-                    break;
-                }
-            }
-            if (cycle) continue;
-            out.push_back(path);
-            if (listings) listings->resize(out.size());
-            nodes.push_back({std::move(path), est.st_dev, est.st_ino, static_cast<long>(q), out.size() - 1});
-        }
-        if (listings) (*listings)[nodes[q].at] = FolderListing{true, 0, std::move(entries)};
-    }
-}
-
-std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders,
-                                         std::vector<FolderListing>* listings) {
+std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolders, std::string_view mask,
+                                     const CodePage& codePage, unsigned threads) {
     std::vector<std::string> elements;
     PodzielTekst(folderField, ';', elements);
+    std::vector<FolderFiles> out;
+    for (const std::string& e : elements) WalkElement(e, subfolders, mask, codePage, std::max(threads, 1u), out);
+    return out;
+}
+
+void ListaKatalogow(std::string_view folder, std::vector<std::string>& out) {
+    std::vector<FolderFiles> walk;
+    WalkElement(folder, true, {}, CodePage::utf8(), 1, walk);
+    for (FolderFiles& f : walk) out.push_back(std::move(f.path));
+}
+
+std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders) {
     std::vector<std::string> folders;
-    for (const std::string& e : elements) {
-        if (subfolders)
-            ListaKatalogow(e, folders, listings);
-        else
-            folders.push_back(WithSlash(e));
-    }
-    if (listings) listings->resize(folders.size());
+    for (FolderFiles& f : WalkFolders(folderField, subfolders, {}, CodePage::utf8(), 1)) folders.push_back(std::move(f.path));
     return folders;
 }
 
@@ -167,31 +222,15 @@ bool MaskMatches(std::string_view mask, std::string_view name, const CodePage& c
 
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, const CodePage& codePage,
                                    int* error) {
-    return ListFiles(folder, FolderListing{}, mask, codePage, error);
-}
-
-std::vector<std::string> ListFiles(const std::string& folder, FolderListing&& listing, std::string_view mask,
-                                   const CodePage& codePage, int* error) {
+    std::vector<WalkNode> node{WalkNode{folder}};
+    FolderRead read;
+    ReadWalkFolder(node, 0, mask, codePage, read);
+    if (error) *error = read.error;
     std::vector<std::string> files;
-    if (error) *error = 0;
-    std::vector<DirEntry> entries = std::move(listing.entries);
-    if (listing.read) {
-        if (error) *error = listing.error;
-        if (listing.error) return files;
-    } else if (!ReadFolder(folder, entries, error)) {
-        return files;
-    }
-    if (mask.empty()) return files;
-    for (DirEntry& e : entries) {
-        // A rewrite's temporary file is never searched; one that a killed run left
-        // behind goes now.
-        if (IsRewriteTemporaryName(e.name)) {
-            RemoveLeftoverTemporary(folder, e.name);
-            continue;
-        }
-        if (!MaskMatches(mask, e.name, codePage)) continue;
-        struct stat st{};
-        if (KindOf(folder, e, &st) == 'f') files.push_back(std::move(e.name));
+    for (std::string_view names = read.names; !names.empty();) {
+        const size_t end = names.find('\0');
+        files.emplace_back(names.substr(0, end));
+        names.remove_prefix(end + 1);
     }
     return files;
 }

@@ -15,33 +15,29 @@ namespace kwerda {
 // separators are skipped, so no element is ever empty; blanks are kept.
 void PodzielTekst(std::string_view text, char sep, std::vector<std::string>& out);
 
-// An entry of a folder as its listing gives it: the name and the kind (a DT_ value).
-struct FolderEntry {
-    std::string name;
-    unsigned char type = 0;
-};
-
-// What a walk read of a folder, kept so that its files are listed without reading the
-// folder again: its entries in name order, or the errno of a failed listing.
-struct FolderListing {
-    bool read = false; // false: the walk did not list this folder
-    int error = 0;
-    std::vector<FolderEntry> entries;
-};
-
 // Appends folder (with '/' added when missing) and, breadth-first, every folder below
 // it: the direct subfolders in name order, then theirs, level by level. Links to folders
 // are followed, but never into a folder that is already on the walk's own path (no
-// cycles). A folder that cannot be listed contributes only itself. With listings, each
-// folder appended to out gets the listing the walk read of it at the same index.
-void ListaKatalogow(std::string_view folder, std::vector<std::string>& out,
-                    std::vector<FolderListing>* listings = nullptr);
+// cycles). A folder that cannot be listed contributes only itself.
+void ListaKatalogow(std::string_view folder, std::vector<std::string>& out);
 
 // The folder list of a run: the folder field split at ';', each element walked with
 // ListaKatalogow (subfolders) or taken alone with '/' appended. A folder named twice
-// stands twice. With listings, the walk's listing of each folder at its index.
-std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders,
-                                         std::vector<FolderListing>* listings = nullptr);
+// stands twice.
+std::vector<std::string> BuildFolderList(std::string_view folderField, bool subfolders);
+
+// A folder of a run and the files of it that the run searches.
+struct FolderFiles {
+    std::string path;  // ends in '/'
+    int error = 0;     // the errno of a listing that failed (no names then), or 0
+    std::string names; // what ListFiles gives, each name followed by a NUL byte
+};
+
+// The folders of BuildFolderList, each with what ListFiles gives for it, every folder
+// read once. The folders of a level of the walk are read by up to threads threads at
+// once; the result is the same whatever their number.
+std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolders, std::string_view mask,
+                                     const CodePage& codePage, unsigned threads);
 
 // True when name matches mask: '*' any run of characters, '?' one character of the code
 // page (a byte of a single-byte code page; one UTF-8 character, an invalid byte counting
@@ -58,10 +54,6 @@ bool MaskMatches(std::string_view mask, std::string_view name, const CodePage& c
 // errno of the failure (0 otherwise).
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, const CodePage& codePage,
                                    int* error = nullptr);
-// The same from a listing already read (FolderListing::read); a listing not read makes
-// this read the folder. The listing's entries are used up.
-std::vector<std::string> ListFiles(const std::string& folder, FolderListing&& listing, std::string_view mask,
-                                   const CodePage& codePage, int* error = nullptr);
 
 // Binary-file test: 0 text, 1 binary (a byte 0-8, 11 or 14-31 anywhere), -1 no such
 // file (or a folder), -2 cannot be opened.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace kwerda {
@@ -457,18 +458,27 @@ private:
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& folders,
-                       std::vector<FolderListing>& listings, SearchSink& sink,
-                       Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
-                       const std::atomic<bool>* cancel, int& value, std::vector<std::string>& notWritten) {
-    for (size_t f = 0; f < folders.size(); ++f) {
-        const std::string& folder = folders[f];
+// Calls f(name) for each file name of a folder of the walk.
+template <class F>
+void ForEachName(const FolderFiles& folder, F&& f) {
+    for (std::string_view names = folder.names; !names.empty();) {
+        const size_t end = names.find('\0');
+        f(names.substr(0, end));
+        names.remove_prefix(end + 1);
+    }
+}
+
+bool SequentialFolders(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
+                       FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
+                       int& value, std::vector<std::string>& notWritten) {
+    for (const FolderFiles& folder : folders) {
         if (Stopped(cancel)) return true;
-        sink.onStatus(RunStatus::Folder, folder);
-        int listErr = 0;
-        for (const std::string& name : ListFiles(folder, std::move(listings[f]), o.mask, o.codePage, &listErr)) {
-            if (Stopped(cancel)) return true;
-            std::string path = folder + name;
+        sink.onStatus(RunStatus::Folder, folder.path);
+        bool cancelled = false;
+        std::string path;
+        ForEachName(folder, [&](std::string_view name) {
+            if (cancelled || (cancelled = Stopped(cancel))) return;
+            path.assign(folder.path).append(name);
             int err = 0;
             try {
                 err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
@@ -479,8 +489,9 @@ bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& fold
                 sink.onNotWritten(path, e.what());
             }
             if (err) sink.onSkipped(path, err);
-        }
-        if (listErr) sink.onSkipped(folder, listErr);
+        });
+        if (cancelled) return true;
+        if (folder.error) sink.onSkipped(folder.path, folder.error);
         sink.onValue(++value);
         if (Stopped(stop)) return true;
     }
@@ -490,32 +501,28 @@ bool SequentialFolders(const RunOptions& o, const std::vector<std::string>& fold
 // Several threads search files ahead while this one hands their records to the sink in
 // exactly the order a single thread would, folder by folder; Stop is still honoured
 // after the folder being reported, and the work queued beyond it is dropped.
+// Files go to the threads in batches of a few files of one folder, so that a thread
+// takes work, and wakes the reporter, once per batch rather than once per file.
 class ParallelFolders {
 public:
-    struct Job {
-        enum Kind { FolderStart, File, FolderEnd } kind = File;
-        std::string path;
-        int error = 0;
-        bool done = false;
-        // The file's matches: texts one after the other in pool.
-        struct Match {
-            uint32_t przed, zn, po;
-            int32_t line, pos, len;
-        };
-        std::string pool;
-        std::vector<Match> matches;
-    };
-
-    static bool Run(const RunOptions& o, const std::vector<std::string>& folders, std::vector<FolderListing>& listings,
-                    SearchSink& sink, Recorder& rec,
+    static bool Run(const RunOptions& o, const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
                     FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
                     int& value, unsigned threads) {
         ParallelFolders p(o, searcher.regex());
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those started do the work.
+            if (workers.empty()) {
+                p.finish();
+                std::vector<std::string> notWritten;
+                return SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, notWritten);
+            }
+        }
         bool stopped = false;
         try {
-            stopped = p.report(folders, listings, sink, rec, stop, cancel, value);
+            stopped = p.report(folders, sink, rec, stop, cancel, value);
         } catch (...) {
             p.finish();
             for (auto& t : workers) t.join();
@@ -527,49 +534,63 @@ public:
     }
 
 private:
-    ParallelFolders(const RunOptions& o, const PerlRegEx& compiled) : o_(o), compiled_(compiled) {}
+    // A file's matches: texts one after the other in pool.
+    struct Match {
+        uint32_t przed, zn, po;
+        int32_t line, pos, len;
+    };
+    struct FileJob {
+        std::string_view name;
+        int error = 0;
+        std::string pool;
+        std::vector<Match> matches;
+    };
+    // Consecutive files of one folder; the first and last batch of a folder carry its
+    // start and its end.
+    struct Batch {
+        const FolderFiles* folder = nullptr;
+        bool first = false, last = false;
+        bool done = false;
+        std::vector<FileJob> files;
+    };
 
-    static std::unique_ptr<Job> MakeJob(Job::Kind kind, std::string path, int error = 0) {
-        auto job = std::make_unique<Job>();
-        job->kind = kind;
-        job->path = std::move(path);
-        job->error = error;
-        return job;
-    }
+    ParallelFolders(const RunOptions& o, const PerlRegEx& compiled) : o_(o), compiled_(compiled) {}
 
     void work() {
         // The pattern compiled and studied once for the run, each worker matching with
         // its own state.
         FileSearcher searcher(o_);
         searcher.regex().ShareCompiled(compiled_);
+        std::string path;
         std::unique_lock lock(m_);
         for (;;) {
-            // Folder marks are the reporter's alone (it may already have freed them).
+            // Batches already done (a folder without files) or reported are passed over.
             ++idle_;
             cv_.wait(lock, [&] {
-                while (next_ < jobs_.size() && (!jobs_[next_] || jobs_[next_]->kind != Job::File)) ++next_;
+                while (next_ < jobs_.size() && (!jobs_[next_] || jobs_[next_]->done)) ++next_;
                 return finished_ || next_ < jobs_.size();
             });
             --idle_;
             if (next_ >= jobs_.size()) return;
-            Job* job = jobs_[next_++].get();
+            Batch* batch = jobs_[next_++].get();
             lock.unlock();
-            {
+            for (FileJob& job : batch->files) {
+                path.assign(batch->folder->path).append(job.name);
                 try {
-                    job->error = searcher.SzukajWPliku(job->path, [job](auto przed, auto zn, auto po, int32_t line,
-                                                                        int32_t pos, int32_t len) {
-                        job->pool.append(przed).append(zn).append(po);
-                        job->matches.push_back({static_cast<uint32_t>(przed.size()), static_cast<uint32_t>(zn.size()),
-                                                static_cast<uint32_t>(po.size()), line, pos, len});
+                    job.error = searcher.SzukajWPliku(path, [&job](auto przed, auto zn, auto po, int32_t line,
+                                                                   int32_t pos, int32_t len) {
+                        job.pool.append(przed).append(zn).append(po);
+                        job.matches.push_back({static_cast<uint32_t>(przed.size()), static_cast<uint32_t>(zn.size()),
+                                               static_cast<uint32_t>(po.size()), line, pos, len});
                     });
                 } catch (const std::exception&) {
-                    job->error = EIO;
+                    job.error = EIO;
                 }
             }
             lock.lock();
-            job->done = true;
-            // The reporter waits for the job at its head only.
-            if (reporterWaiting_ && jobs_[reported_].get() == job) doneCv_.notify_one();
+            batch->done = true;
+            // The reporter waits for the batch at its head only.
+            if (reporterWaiting_ && reported_ < jobs_.size() && jobs_[reported_].get() == batch) doneCv_.notify_one();
         }
     }
 
@@ -580,37 +601,46 @@ private:
         cv_.notify_all();
     }
 
-    // Lists folders ahead of the workers, at most about kAhead files in flight, and
-    // reports the jobs in order, taking every finished one at the head at once.
-    bool report(const std::vector<std::string>& folders, std::vector<FolderListing>& listings, SearchSink& sink,
-                Recorder& rec,
+    // Queues the folders' files ahead of the workers, at most about kAhead files in
+    // flight, and reports the batches in order, taking every finished one at the head
+    // at once.
+    bool report(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
                 const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value) {
-        constexpr size_t kAhead = 256;
+        constexpr size_t kAhead = 512, kBatch = 8;
         size_t nextFolder = 0;
-        size_t pending = 0; // listed, not yet reported
-        std::vector<std::unique_ptr<Job>> ready;
+        size_t pending = 0; // files queued, not yet reported
+        std::vector<std::unique_ptr<Batch>> ready, queued;
+        std::string path;
         for (;;) {
             if (Stopped(cancel)) return true;
             while (nextFolder < folders.size() && pending < kAhead) {
-                FolderListing& listing = listings[nextFolder];
-                const std::string& folder = folders[nextFolder++];
-                int listErr = 0;
-                std::vector<std::unique_ptr<Job>> batch;
-                batch.push_back(MakeJob(Job::FolderStart, folder));
-                for (const std::string& name : ListFiles(folder, std::move(listing), o_.mask, o_.codePage, &listErr))
-                    batch.push_back(MakeJob(Job::File, folder + name));
-                batch.push_back(MakeJob(Job::FolderEnd, folder, listErr));
-                pending += batch.size();
-                std::lock_guard lock(m_);
-                for (auto& j : batch) jobs_.push_back(std::move(j));
-                if (idle_ > 0) cv_.notify_all();
+                const FolderFiles& folder = folders[nextFolder++];
+                auto batch = std::make_unique<Batch>();
+                batch->folder = &folder;
+                batch->first = true;
+                ForEachName(folder, [&](std::string_view name) {
+                    if (batch->files.size() == kBatch) {
+                        queued.push_back(std::move(batch));
+                        batch = std::make_unique<Batch>();
+                        batch->folder = &folder;
+                    }
+                    batch->files.emplace_back().name = name;
+                    ++pending;
+                });
+                batch->last = true;
+                queued.push_back(std::move(batch));
             }
-            if (pending == 0) return false;
+            if (!queued.empty()) {
+                for (auto& b : queued) b->done = b->files.empty();
+                std::lock_guard lock(m_);
+                for (auto& b : queued) jobs_.push_back(std::move(b));
+                if (idle_ > 0) cv_.notify_all();
+                queued.clear();
+            }
+            if (reported_ == jobs_.size() && nextFolder == folders.size()) return false;
             {
                 std::unique_lock lock(m_);
-                auto headReady = [&] {
-                    return reported_ < jobs_.size() && (jobs_[reported_]->kind != Job::File || jobs_[reported_]->done);
-                };
+                auto headReady = [&] { return reported_ < jobs_.size() && jobs_[reported_]->done; };
                 if (!headReady()) {
                     reporterWaiting_ = true;
                     doneCv_.wait(lock, headReady);
@@ -618,32 +648,31 @@ private:
                 }
                 while (headReady()) ready.push_back(std::move(jobs_[reported_++]));
             }
-            for (std::unique_ptr<Job>& job : ready) {
+            for (std::unique_ptr<Batch>& batch : ready) {
                 if (Stopped(cancel)) return true;
-                --pending;
-                switch (job->kind) {
-                case Job::FolderStart:
-                    sink.onStatus(RunStatus::Folder, job->path);
-                    break;
-                case Job::File: {
-                    std::string_view pool(job->pool);
+                const FolderFiles& folder = *batch->folder;
+                if (batch->first) sink.onStatus(RunStatus::Folder, folder.path);
+                for (const FileJob& job : batch->files) {
+                    --pending;
+                    if (job.matches.empty() && !job.error) continue;
+                    if (Stopped(cancel)) return true;
+                    path.assign(folder.path).append(job.name);
+                    std::string_view pool(job.pool);
                     size_t at = 0;
-                    for (const Job::Match& m : job->matches) {
-                        rec.DodajWynik(job->path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
+                    for (const Match& m : job.matches) {
+                        rec.DodajWynik(path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
                                        pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
                         at += m.przed + m.zn + m.po;
                     }
-                    if (job->error) sink.onSkipped(job->path, job->error);
-                    break;
+                    if (job.error) sink.onSkipped(path, job.error);
                 }
-                case Job::FolderEnd:
-                    if (job->error) sink.onSkipped(job->path, job->error);
+                const bool folderDone = batch->last;
+                batch.reset(); // its records are out: free them
+                if (folderDone) {
+                    if (folder.error) sink.onSkipped(folder.path, folder.error);
                     sink.onValue(++value);
-                    break;
+                    if (Stopped(stop)) return true;
                 }
-                const bool folderDone = job->kind == Job::FolderEnd;
-                job.reset(); // its records are out: free them
-                if (folderDone && Stopped(stop)) return true;
             }
             ready.clear();
         }
@@ -653,7 +682,7 @@ private:
     const PerlRegEx& compiled_;
     std::mutex m_;
     std::condition_variable cv_, doneCv_;
-    std::deque<std::unique_ptr<Job>> jobs_;
+    std::deque<std::unique_ptr<Batch>> jobs_;
     size_t next_ = 0, reported_ = 0;
     int idle_ = 0;                 // workers waiting for a job
     bool reporterWaiting_ = false; // the reporter waits for the job at its head
@@ -688,23 +717,21 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     sink.onValue(value);
     sink.onClear();
     sink.onStatus(RunStatus::TworzenieListyPlikow, {});
-    // The walk keeps what it read of each folder, so that no folder is read twice.
-    std::vector<FolderListing> listings;
-    std::vector<std::string> folders = BuildFolderList(o.folders, o.subfolders, &listings);
-    sink.onMax(static_cast<int>(std::min<size_t>(folders.size(), INT_MAX)));
-    sink.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
-
     // A replacing run rewrites files one after the other, so that a file that cannot be
     // written ends it with nothing written after it.
     unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : std::thread::hardware_concurrency();
+    threads = std::max(threads, 1u);
+    const std::vector<FolderFiles> folders = WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads);
+    sink.onMax(static_cast<int>(std::min<size_t>(folders.size(), INT_MAX)));
+    sink.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
+
     Recorder rec(sink);
     bool stopped = false;
     try {
         if (o.replace || threads <= 1)
-            stopped = SequentialFolders(o, folders, listings, sink, rec, searcher, stop, cancel, value,
-                                        result.notWritten);
+            stopped = SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, result.notWritten);
         else
-            stopped = ParallelFolders::Run(o, folders, listings, sink, rec, searcher, stop, cancel, value, threads);
+            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads);
     } catch (const std::exception& e) {
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();

@@ -69,10 +69,11 @@ TEST(FolderList, LinksToFoldersAreFollowedButCyclesAreNot) {
               (Strings{a + "/", a + "/b/", a + "/self/", a + "/b/side/", a + "/self/side/"}));
 }
 
-// The walk keeps what it read of every folder; the files listed from it are those a
-// fresh listing gives, folder by folder, whatever the tree holds: several elements, a
-// folder named twice, a missing one, links and a loop, a folder that cannot be read.
-TEST(FolderList, ListingsKeptByTheWalkGiveTheFilesAFreshListingGives) {
+// A run's walk reads every folder once, with one thread or several; what it gives is
+// the folder list and, folder by folder, what a fresh listing of each gives, whatever the
+// tree holds: several elements, a folder named twice, a missing one, links and a loop, a
+// folder that cannot be read, and a mask that selects some names or none.
+TEST(FolderList, RunWalkGivesTheFolderListAndEachFolderListing) {
     TempDir t;
     t.write("a/1.txt", "x");
     t.write("a/b/2.txt", "x");
@@ -85,21 +86,35 @@ TEST(FolderList, ListingsKeptByTheWalkGiveTheFilesAFreshListingGives) {
     ASSERT_EQ(symlink((t / "other").c_str(), (t / "a/side").c_str()), 0);
     ASSERT_EQ(symlink((t / "a/1.txt").c_str(), (t / "a/b/link.txt").c_str()), 0);
     ASSERT_EQ(chmod((t / "a/closed").c_str(), 0), 0);
+    t.write("a/b/skip.log", "x");
+    // A wide level, whose folders several threads read at once.
+    for (int i = 0; i < 40; ++i) t.write("a/b/w" + std::to_string(i) + "/f" + std::to_string(i % 7) + ".txt", "x");
     const std::string field = t / "a" + ";" + t / "missing" + ";" + t / "other" + ";" + t / "a";
-    std::vector<FolderListing> listings;
-    const Strings folders = BuildFolderList(field, true, &listings);
-    ASSERT_EQ(BuildFolderList(field, true), folders);
-    ASSERT_EQ(listings.size(), folders.size());
-    size_t files = 0;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        int keptError = -1, freshError = -1;
-        const Strings kept = ListFiles(folders[i], std::move(listings[i]), "*.*", CodePage::utf8(), &keptError);
-        const Strings fresh = ListFiles(folders[i], "*.*", CodePage::utf8(), &freshError);
-        EXPECT_EQ(kept, fresh) << folders[i];
-        EXPECT_EQ(keptError, freshError) << folders[i];
-        files += kept.size();
+    const Strings folders = BuildFolderList(field, true);
+    for (const char* mask : {"*.*", "*.txt", ""}) {
+        for (unsigned threads : {1u, 3u}) {
+            const std::vector<FolderFiles> walk = WalkFolders(field, true, mask, CodePage::utf8(), threads);
+            ASSERT_EQ(walk.size(), folders.size()) << mask << " " << threads;
+            size_t files = 0;
+            for (size_t i = 0; i < folders.size(); ++i) {
+                EXPECT_EQ(walk[i].path, folders[i]);
+                int freshError = -1;
+                Strings fresh = ListFiles(folders[i], mask, CodePage::utf8(), &freshError);
+                std::string joined;
+                for (const std::string& name : fresh) joined.append(name).push_back('\0');
+                EXPECT_EQ(walk[i].names, joined) << folders[i] << " " << mask;
+                EXPECT_EQ(walk[i].error, freshError) << folders[i];
+                files += fresh.size();
+            }
+            if (std::string_view(mask) == "*.*") EXPECT_GE(files, 49u);
+            if (std::string_view(mask).empty()) EXPECT_EQ(files, 0u);
+        }
     }
-    EXPECT_GE(files, 8u);
+    // Without subfolders each element stands alone.
+    const std::vector<FolderFiles> flat = WalkFolders(field, false, "*.*", CodePage::utf8(), 2);
+    ASSERT_EQ(flat.size(), 4u);
+    EXPECT_EQ(flat[0].names, std::string("1.txt\0", 6));
+    EXPECT_EQ(flat[1].error, ENOENT);
     chmod((t / "a/closed").c_str(), 0700);
 }
 
