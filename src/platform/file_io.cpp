@@ -326,28 +326,51 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
         path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); }, readAs);
 }
 
-void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs) {
-    std::string target = path;
+namespace {
+
+// A rewrite made ready: the new content in a locked temporary file beside the file it
+// is to replace, with that file's permissions, named, not yet renamed.
+struct PreparedRewrite {
+    std::string path, target, folder, tmp, tmpBase;
+    int fd = -1;
+    bool named = false; // tmp names it (otherwise it has no name yet)
+    dev_t device = 0;
+    bool existed = false; // a file stood there: oldStat is its
+    struct stat oldStat{};
+    mode_t mode = 0;
+};
+
+// Writes the new content of path to its temporary file, flushed to disk when flush is
+// set. False (nothing made) when the folder does not let us create the temporary file
+// but the file itself is writable: then it is to be written in place. Other failures
+// leave nothing behind and throw.
+bool PrepareRewrite(const std::string& path, const FileProducer& produce, bool flush, PreparedRewrite& p) {
+    p.path = path;
+    p.target = path;
     if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
+        p.target = real;
         free(real);
     }
     struct stat old{};
-    bool exists = stat(target.c_str(), &old) == 0;
+    bool exists = stat(p.target.c_str(), &old) == 0;
     // Asked as the user who will write (the effective one), not the real one.
-    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(path, errno);
+    if (exists && faccessat(AT_FDCWD, p.target.c_str(), W_OK, AT_EACCESS) != 0) Fail(path, errno);
 
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string tmpBase = folder + "." + name + std::string(kTempMark);
+    size_t slash = p.target.rfind('/');
+    p.folder = slash == std::string::npos ? std::string() : p.target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? p.target : p.target.substr(slash + 1);
+    p.tmpBase = p.folder + "." + name + std::string(kTempMark);
+    const std::string& tmpBase = p.tmpBase;
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
+    p.mode = mode;
+    p.oldStat = old;
+    p.existed = exists;
 
     // A nameless file first: a kill while it is written leaves nothing behind. It gets
     // its temporary name only once it is complete, for the moment before the rename.
-    std::string tmp;
+    std::string& tmp = p.tmp;
     bool named = false;
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = open(p.folder.empty() ? "." : p.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int tmpfileErr = errno;
         tmp = tmpBase + "XXXXXX";
@@ -355,10 +378,7 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
         if (fd < 0) {
             int err = errno;
             if (err == EEXIST || err == EINVAL) err = tmpfileErr;
-            if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
-                WriteInPlace(path, target, produce, readAs);
-                return;
-            }
+            if (exists && (err == EACCES || err == EPERM || err == EROFS)) return false;
             Fail(path, err);
         }
         named = true;
@@ -373,10 +393,35 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
         if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) {
             // Not allowed to give the file its old owner: it keeps ours, like a new file.
         }
-        ok = fchmod(fd, mode) == 0 && fsync(fd) == 0;
+        ok = fchmod(fd, mode) == 0 && (!flush || fsync(fd) == 0);
         err = errno;
     }
-    if (ok && !named) {
+    struct stat made{};
+    if (ok && fstat(fd, &made) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        if (named) unlink(tmp.c_str());
+        close(fd);
+        Fail(path, err);
+    }
+    p.fd = fd;
+    p.named = named;
+    p.device = made.st_dev;
+    return true;
+}
+
+// Gives a prepared rewrite its temporary name, for the moment before the rename; a
+// failure drops it and throws.
+void NameRewrite(PreparedRewrite& p) {
+    if (p.named) return;
+    std::string& tmp = p.tmp;
+    const std::string& tmpBase = p.tmpBase;
+    int fd = p.fd;
+    bool ok = true, named = false;
+    int err = 0;
+    {
         const std::string proc = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             tmp = tmpBase + RandomSuffix();
@@ -391,7 +436,7 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
         }
         if (!named) {
             // No way to name it: the content goes to a named temporary file instead.
-            const int copy = CopyToNamed(fd, tmpBase, exists ? &old : nullptr, mode, &tmp);
+            const int copy = CopyToNamed(fd, tmpBase, p.existed ? &p.oldStat : nullptr, p.mode, &tmp);
             if (copy < 0) {
                 ok = false;
                 err = errno;
@@ -402,27 +447,162 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
             }
         }
     }
-    if (ok) {
-        try {
-            CheckUnchanged(path, target, readAs);
-        } catch (const FileChangedError&) {
-            unlink(tmp.c_str());
-            close(fd);
-            throw;
-        }
-        if (rename(tmp.c_str(), target.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
+    p.fd = fd;
+    p.named = named;
+    if (!ok || !named) {
+        close(p.fd);
+        p.fd = -1;
+        Fail(p.path, ok ? EEXIST : err);
     }
-    if (!ok) {
-        if (named) unlink(tmp.c_str());
-        close(fd);
-        Fail(path, err);
+}
+
+// Drops a prepared rewrite: the file stays as it was.
+void DropRewrite(PreparedRewrite& p) {
+    if (p.fd < 0) return;
+    if (p.named) unlink(p.tmp.c_str());
+    close(p.fd);
+    p.fd = -1;
+}
+
+// Renames the prepared content over the file, when the file is still what readAs
+// holds (FileChangedError otherwise). Failures drop the rewrite and throw.
+void CommitRewrite(PreparedRewrite& p, const FileBuffer* readAs) {
+    NameRewrite(p);
+    try {
+        CheckUnchanged(p.path, p.target, readAs);
+    } catch (const FileChangedError&) {
+        DropRewrite(p);
+        throw;
+    }
+    if (rename(p.tmp.c_str(), p.target.c_str()) != 0) {
+        const int err = errno;
+        DropRewrite(p);
+        Fail(p.path, err);
     }
     // The data was flushed before the rename; a failure to close can lose nothing now.
-    close(fd);
-    SyncFolder(folder);
+    close(p.fd);
+    p.fd = -1;
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs) {
+    PreparedRewrite p;
+    if (!PrepareRewrite(path, produce, true, p)) {
+        WriteInPlace(path, p.target, produce, readAs);
+        return;
+    }
+    CommitRewrite(p, readAs);
+    SyncFolder(p.folder);
+}
+
+struct RewriteBatch::Entry {
+    PreparedRewrite rewrite;
+    FileBuffer readAs; // empty, without a stamp, when the file was not read before
+};
+
+RewriteBatch::RewriteBatch(Hooks hooks, size_t maxFiles, size_t maxBytes)
+    : hooks_(std::move(hooks)), maxFiles_(std::max<size_t>(maxFiles, 1)), maxBytes_(maxBytes) {}
+
+RewriteBatch::~RewriteBatch() {
+    for (auto& e : entries_) DropRewrite(e->rewrite);
+}
+
+void RewriteBatch::add(const std::string& path, std::string_view bytes, const FileBuffer* readAs) {
+    const FileProducer produce = [bytes](const std::function<void(std::string_view)>& write) { write(bytes); };
+    auto entry = std::make_unique<Entry>();
+    try {
+        if (!PrepareRewrite(path, produce, false, entry->rewrite)) {
+            // Written in place, now: after the files before it.
+            commit();
+            WriteInPlace(path, entry->rewrite.target, produce, readAs);
+            if (hooks_.written) hooks_.written(path);
+            return;
+        }
+    } catch (...) {
+        // The files before this one are written before its failure ends the run.
+        commit();
+        throw;
+    }
+    if (readAs && readAs->stamp().valid()) {
+        const std::string_view old = readAs->view();
+        if (!old.empty()) std::memcpy(entry->readAs.reserve(old.size()), old.data(), old.size());
+        entry->readAs.setSize(old.size());
+        entry->readAs.setStamp(readAs->stamp());
+        bytes_ += old.size();
+    }
+    entries_.push_back(std::move(entry));
+    if (entries_.size() >= maxFiles_ || bytes_ >= maxBytes_) commit();
+}
+
+bool RewriteBatch::holds(const FileStamp& stamp) const {
+    if (!stamp.valid()) return false;
+    for (const auto& e : entries_) {
+        const FileStamp& s = e->readAs.stamp();
+        if (s.valid() && s.device == stamp.device && s.inode == stamp.inode) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Flushes the file systems the rewrites lie on, one call each. 0, or the errno.
+int SyncFileSystems(const std::vector<int>& fds) {
+    for (int fd : fds)
+        if (syncfs(fd) != 0) return errno;
+    return 0;
+}
+
+} // namespace
+
+void RewriteBatch::commit() {
+    if (entries_.empty()) return;
+    std::vector<std::unique_ptr<Entry>> entries = std::move(entries_);
+    entries_.clear();
+    bytes_ = 0;
+    // A file of each file system the rewrites lie on, and a folder there, to flush it
+    // by before and after the renames.
+    std::vector<dev_t> devices;
+    std::vector<int> files, folders;
+    for (const auto& e : entries) {
+        if (std::find(devices.begin(), devices.end(), e->rewrite.device) != devices.end()) continue;
+        devices.push_back(e->rewrite.device);
+        files.push_back(e->rewrite.fd);
+        const std::string& folder = e->rewrite.folder;
+        const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) folders.push_back(fd);
+    }
+    auto closeFolders = [&] {
+        for (int fd : folders) close(fd);
+    };
+    size_t next = 0;
+    try {
+        // Every new content on disk, and what the hook keeps (the undo journal), before
+        // the first rename.
+        if (int err = SyncFileSystems(files)) Fail(entries.front()->rewrite.path, err);
+        if (hooks_.beforeRenames) hooks_.beforeRenames();
+        std::vector<const std::string*> written;
+        for (; next < entries.size(); ++next) {
+            Entry& e = *entries[next];
+            try {
+                CommitRewrite(e.rewrite, e.readAs.stamp().valid() ? &e.readAs : nullptr);
+                written.push_back(&e.rewrite.path);
+            } catch (const FileChangedError& changed) {
+                if (hooks_.changed) hooks_.changed(e.rewrite.path, changed);
+            }
+        }
+        // The renames themselves on disk; a file system that cannot be flushed changes
+        // nothing the user could act on now.
+        SyncFileSystems(folders);
+        closeFolders();
+        folders.clear();
+        for (const std::string* path : written)
+            if (hooks_.written) hooks_.written(*path);
+    } catch (...) {
+        closeFolders();
+        for (; next < entries.size(); ++next) DropRewrite(entries[next]->rewrite);
+        throw;
+    }
 }
 
 bool IsRewriteTemporaryName(std::string_view name) {

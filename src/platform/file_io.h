@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kwerda {
 
@@ -95,6 +96,46 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
 // function it is given, so a large file is written without holding it whole.
 using FileProducer = std::function<void(const std::function<void(std::string_view)>& write)>;
 void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs = nullptr);
+
+// Rewrites of many files, one after the other, each made as WriteFileAtomically makes
+// one but with the flushes to disk shared: the new contents of up to maxFiles files (or
+// of files whose old bytes come to maxBytes) wait, locked, in their temporary files;
+// then one flush of each file system they lie on, the hook beforeRenames, the renames in
+// the order the files came, one more flush, and the hook written for each file renamed.
+// A kill or a power cut at any moment leaves every file either old or new in full.
+// A file found changed since it was read (readAs) is left as it is now and told to the
+// hook changed; the others go on. A failure (a full disk, a rename refused) writes the
+// files before the failing one and none after it, and throws std::runtime_error.
+// Destroyed with rewrites not committed, it drops them: those files stay as they were.
+class RewriteBatch {
+public:
+    struct Hooks {
+        std::function<void()> beforeRenames;
+        std::function<void(const std::string& path)> written;
+        std::function<void(const std::string& path, const FileChangedError& e)> changed;
+    };
+    explicit RewriteBatch(Hooks hooks, size_t maxFiles = 128, size_t maxBytes = size_t(32) << 20);
+    ~RewriteBatch();
+    RewriteBatch(const RewriteBatch&) = delete;
+    RewriteBatch& operator=(const RewriteBatch&) = delete;
+
+    // Adds the rewrite of path to bytes (path read as readAs, when given); commits when
+    // the batch is full. A file that can only be written in place is written at once,
+    // after the ones before it.
+    void add(const std::string& path, std::string_view bytes, const FileBuffer* readAs);
+    // Writes every rewrite added so far.
+    void commit();
+    // True when a rewrite added and not yet written is of the file read as stamp (the
+    // same device and inode): a run that comes to that file again must commit first.
+    bool holds(const FileStamp& stamp) const;
+
+private:
+    struct Entry;
+    Hooks hooks_;
+    size_t maxFiles_, maxBytes_;
+    size_t bytes_ = 0;
+    std::vector<std::unique_ptr<Entry>> entries_;
+};
 
 // True when name has the form of a rewrite's temporary file: ".NAME.kwerda-" followed
 // by six letters or digits, NAME not empty.

@@ -308,10 +308,13 @@ bool UndoJournal::beforeRewrite(const std::string& path, std::string_view oldByt
             std::to_string(newBytes.size()) + '\t' + FileHash(oldBytes) + '\t' + FileHash(newBytes) + '\t' +
             Escape(path.empty() || path.front() == '/' ? path : cwd_ + path);
     line_ += '\t' + Check(line_) + '\n';
-    // The line, then the old bytes, then one flush for both before the run may rename.
-    if (!WriteAll(journalFd_, line_) || !WriteAll(journalFd_, oldBytes) || fdatasync(journalFd_) != 0)
-        JournalFailed(runFolder_ + "journal", errno);
+    // The line, then the old bytes; flushed (flush) before the run renames the file.
+    if (!WriteAll(journalFd_, line_) || !WriteAll(journalFd_, oldBytes)) JournalFailed(runFolder_ + "journal", errno);
     return true;
+}
+
+void UndoJournal::flush() {
+    if (journalFd_ >= 0 && fdatasync(journalFd_) != 0) JournalFailed(runFolder_ + "journal", errno);
 }
 
 void UndoJournal::afterRewrite(const std::string& path) {
@@ -319,7 +322,7 @@ void UndoJournal::afterRewrite(const std::string& path) {
     if (stat(path.c_str(), &st) != 0) return;
     const int64_t ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     // Not needed for undo (the hash decides), so not worth a flush of its own: the next
-    // file's flush takes it along.
+    // batch's flush takes it along.
     append("written\t" + std::to_string(files_) + '\t' + std::to_string(ns), false);
 }
 

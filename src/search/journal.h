@@ -44,6 +44,7 @@ public:
     // Keeps oldBytes durably; throws std::runtime_error when it cannot (the run then
     // ends before the file is touched).
     bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override;
+    void flush() override;
     void afterRewrite(const std::string& path) override;
 
     // After the run: drops the oldest runs while all runs together take more than the

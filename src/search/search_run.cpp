@@ -260,6 +260,9 @@ public:
     }
 
     PerlRegEx& regex() { return regex_; }
+    // Rewrites go to batch, which writes them in order with shared flushes; without
+    // one, each file is written before the next is searched.
+    void setRewriteBatch(RewriteBatch* batch) { batch_ = batch; }
 
     // Searches one file and calls onMatch(przed, znaleziony, po, line, pos, len) for each
     // match in order; rewrites the file when replacing. Returns 0, or the errno when the
@@ -278,6 +281,12 @@ public:
             if (passedOver) return 0;
         } else if (int err = ReadWholeFile(path, file_, kMaxSearchText)) {
             return err;
+        }
+        // A file whose rewrite waits in the batch (a folder named twice) is searched as
+        // that rewrite leaves it.
+        if (batch_ && batch_->holds(file_.stamp())) {
+            batch_->commit();
+            return SzukajWPliku(path, std::forward<OnMatch>(onMatch));
         }
         std::string_view bytes = file_.view();
         if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
@@ -332,8 +341,13 @@ public:
             RewrittenFile(bytes, edits, o_.crlfBreaks, raw_);
             if (!o_.rewrites || o_.rewrites->beforeRewrite(path, file_.view(), raw_)) {
                 // Written only when the file is still what was read.
-                WriteFileAtomically(path, raw_, &file_);
-                if (o_.rewrites) o_.rewrites->afterRewrite(path);
+                if (batch_) {
+                    batch_->add(path, raw_, &file_);
+                } else {
+                    if (o_.rewrites) o_.rewrites->flush();
+                    WriteFileAtomically(path, raw_, &file_);
+                    if (o_.rewrites) o_.rewrites->afterRewrite(path);
+                }
             }
         }
         return 0;
@@ -411,6 +425,7 @@ private:
     const FilePartTest holdsRequired_ = [this](std::string_view part) { return HoldsAny(part, required_); };
     const bool lineBreakBlind_ = LineBreakBlind(o_);
     FileBuffer file_;
+    RewriteBatch* batch_ = nullptr;
     std::string raw_, text_, found_;
     // The replaced matches of the file being searched, their texts one after the
     // other in editTexts_.
@@ -501,7 +516,7 @@ bool SequentialFolders(const std::vector<FolderFiles>& folders, SearchSink& sink
 // Several threads search files ahead while this one hands their records to the sink in
 // exactly the order a single thread would, folder by folder; Stop is still honoured
 // after the folder being reported, and the work queued beyond it is dropped.
-// Files go to the threads in batches of a few files of one folder, so that a thread
+// Files go to the threads in batches of up to 32 files of one folder, so that a thread
 // takes work, and wakes the reporter, once per batch rather than once per file.
 class ParallelFolders {
 public:
@@ -606,7 +621,7 @@ private:
     // at once.
     bool report(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
                 const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value) {
-        constexpr size_t kAhead = 512, kBatch = 8;
+        constexpr size_t kAhead = 1024, kBatch = 32;
         size_t nextFolder = 0;
         size_t pending = 0; // files queued, not yet reported
         std::vector<std::unique_ptr<Batch>> ready, queued;
@@ -726,13 +741,33 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     sink.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
 
     Recorder rec(sink);
+    // A replacing run's rewrites are flushed to disk a batch at a time; files a rewrite
+    // finds changed since they were read are named and left.
+    RewriteBatch batch(RewriteBatch::Hooks{
+        [&o] {
+            if (o.rewrites) o.rewrites->flush();
+        },
+        [&o](const std::string& path) {
+            if (o.rewrites) o.rewrites->afterRewrite(path);
+        },
+        [&](const std::string& path, const FileChangedError& e) {
+            result.notWritten.emplace_back(e.what());
+            sink.onNotWritten(path, e.what());
+        }});
+    if (o.replace) searcher.setRewriteBatch(&batch);
     bool stopped = false;
     try {
         if (o.replace || threads <= 1)
             stopped = SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, result.notWritten);
         else
             stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads);
+        batch.commit();
     } catch (const std::exception& e) {
+        // What was found before the failure is written, where it still can be.
+        try {
+            batch.commit();
+        } catch (const std::exception&) {
+        }
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();
         result.summary.files = rec.files;

@@ -22,6 +22,10 @@ public:
     // and the bytes that are to replace them. True lets the run write them; false leaves
     // the file as it is. An exception ends the run as a failed write, the file unwritten.
     virtual bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) = 0;
+    // Called before the first rename of the files told of so far: what beforeRewrite
+    // kept of them must be on disk when this returns. An exception ends the run as a
+    // failed write, those files unwritten.
+    virtual void flush() {}
     // Called once path holds the new bytes.
     virtual void afterRewrite(const std::string& path) {}
 };

@@ -268,8 +268,8 @@ TEST(Journal, AJournalCutAnywhereRestoresOrFindsNothingAndLosesNoFile) {
     }
 }
 
-// A process killed at each step of a replacing run (after a file's record is on disk
-// and before its rename; after its rename): undo afterwards gives back the original tree.
+// A process killed at each step of a replacing run (after a file's record is written
+// and before the renames; after the renames): undo afterwards gives back the original tree.
 class KillAt : public RewriteObserver {
 public:
     KillAt(UndoJournal& journal, int file, bool afterRename) : journal_(journal), file_(file), after_(afterRename) {}
@@ -278,14 +278,15 @@ public:
         if (++seen_ == file_ && !after_) raise(SIGKILL);
         return true;
     }
+    void flush() override { journal_.flush(); }
     void afterRewrite(const std::string& path) override {
         journal_.afterRewrite(path);
-        if (seen_ == file_ && after_) raise(SIGKILL);
+        if (++written_ == file_ && after_) raise(SIGKILL);
     }
 
 private:
     UndoJournal& journal_;
-    int file_, seen_ = 0;
+    int file_, seen_ = 0, written_ = 0;
     bool after_;
 };
 
@@ -322,9 +323,10 @@ TEST(Journal, ARunKilledAtAnyStepIsUndoneToTheOriginalTree) {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
             const std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
             ASSERT_EQ(runs.size(), 1u);
-            EXPECT_EQ(runs[0].files.size(), static_cast<size_t>(file));
+            // The three rewrites are written together: none before the renames, all after.
+            EXPECT_EQ(runs[0].files.size(), static_cast<size_t>(afterRename ? 3 : file));
             const UndoReport report = UndoRun(runs[0]);
-            EXPECT_EQ(report.restored.size(), static_cast<size_t>(afterRename ? file : file - 1));
+            EXPECT_EQ(report.restored.size(), static_cast<size_t>(afterRename ? 3 : 0));
             EXPECT_TRUE(report.failed.empty());
             EXPECT_EQ(Snapshot(t / "d/"), original);
         }

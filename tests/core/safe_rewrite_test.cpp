@@ -239,6 +239,98 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); }, true, ""}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+// ---- Rewrites written a batch at a time ----
+
+// Each file gets its own new bytes, in the order added; the hook before the renames
+// comes once a batch, while every file of that batch is still old and every file of the
+// batches before it is new; written names the files in order.
+TEST(RewriteBatch, WritesTheFilesInOrderWithOneFlushBeforeTheRenamesOfEachBatch) {
+    TempDir t;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i) paths.push_back(t.write("d/f" + std::to_string(i), "old " + std::to_string(i)));
+    std::vector<std::string> written;
+    size_t added = 0;
+    int flushes = 0;
+    RewriteBatch::Hooks hooks;
+    hooks.beforeRenames = [&] {
+        ++flushes;
+        for (size_t i = 0; i < added; ++i)
+            EXPECT_EQ(TempDir::read(paths[i]).substr(0, 3), i < written.size() ? "new" : "old") << paths[i];
+    };
+    hooks.written = [&](const std::string& path) { written.push_back(path); };
+    hooks.changed = [&](const std::string& path, const FileChangedError&) { ADD_FAILURE() << path; };
+    {
+        RewriteBatch batch(hooks, 3);
+        FileBuffer read;
+        for (const std::string& p : paths) {
+            ASSERT_EQ(ReadWholeFile(p, read), 0);
+            ++added;
+            batch.add(p, "new " + p, &read);
+        }
+        EXPECT_EQ(written.size(), 6u); // two full batches
+        batch.commit();
+    }
+    EXPECT_EQ(flushes, 3);
+    EXPECT_EQ(written, paths);
+    for (const std::string& p : paths) EXPECT_EQ(TempDir::read(p), "new " + p);
+    EXPECT_TRUE(Temporaries(t / "d").empty());
+}
+
+// A file changed by someone else while its rewrite waited in the batch is left as they
+// made it and named; the others of the batch are written.
+TEST(RewriteBatch, AFileChangedWhileItsRewriteWaitsIsLeftTheOthersAreWritten) {
+    TempDir t;
+    const std::string a = t.write("d/a", "old"), b = t.write("d/b", "old"), c = t.write("d/c", "old");
+    std::vector<std::string> written, changed;
+    RewriteBatch::Hooks hooks;
+    hooks.written = [&](const std::string& path) { written.push_back(path); };
+    hooks.changed = [&](const std::string& path, const FileChangedError&) { changed.push_back(path); };
+    RewriteBatch batch(hooks);
+    for (const std::string& p : {a, b, c}) {
+        FileBuffer read;
+        ASSERT_EQ(ReadWholeFile(p, read), 0);
+        batch.add(p, "new", &read);
+    }
+    t.write("d/b", "theirs");
+    batch.commit();
+    EXPECT_EQ(TempDir::read(a), "new");
+    EXPECT_EQ(TempDir::read(b), "theirs");
+    EXPECT_EQ(TempDir::read(c), "new");
+    EXPECT_EQ(written, (std::vector<std::string>{a, c}));
+    EXPECT_EQ(changed, (std::vector<std::string>{b}));
+    EXPECT_TRUE(Temporaries(t / "d").empty());
+}
+
+// Rewrites never committed (the run ended by an error elsewhere, or killed) leave the
+// files old and no file behind, not even a temporary name.
+TEST(RewriteBatch, RewritesNotCommittedLeaveTheFilesAndNothingElse) {
+    TempDir t;
+    const std::string a = t.write("d/a", "old"), b = t.write("d/b", "old");
+    {
+        RewriteBatch batch({});
+        batch.add(a, "new", nullptr);
+        batch.add(b, "new", nullptr);
+        EXPECT_EQ(Names(t / "d"), (std::vector<std::string>{"a", "b"}));
+    }
+    EXPECT_EQ(TempDir::read(a), "old");
+    EXPECT_EQ(TempDir::read(b), "old");
+    EXPECT_EQ(Names(t / "d"), (std::vector<std::string>{"a", "b"}));
+}
+
+// A replacing run over more files than a batch holds rewrites every one of them, and a
+// folder named twice sees its first pass's rewrites on its second.
+TEST(RewriteBatch, ARunOverManyBatchesRewritesEveryFile) {
+    TempDir t;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) paths.push_back(t.write("d/" + std::to_string(1000 + i), "x\n"));
+    Silent r;
+    const RunResult res = RunSearch(Replacing(t / "d;" + t / "d", "x", "xy"), r);
+    EXPECT_EQ(res.outcome, RunOutcome::Finished);
+    EXPECT_EQ(res.summary.matches, 600u);
+    for (const std::string& p : paths) EXPECT_EQ(TempDir::read(p), "xyy\n") << p;
+    EXPECT_TRUE(Temporaries(t / "d").empty());
+}
+
 // ---- A full disk ----
 
 TEST(FullDisk, TheRunEndsWithTheSystemsReasonAndTheFileStaysAsItWas) {
