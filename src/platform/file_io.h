@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kwerda {
@@ -35,6 +36,16 @@ struct FileChangedError : std::runtime_error {
 // many files costs no more than the reading.
 class FileBuffer {
 public:
+    FileBuffer() = default;
+    // A buffer moved from is empty, with no room.
+    FileBuffer(FileBuffer&& o) noexcept { *this = std::move(o); }
+    FileBuffer& operator=(FileBuffer&& o) noexcept {
+        data_ = std::move(o.data_);
+        size_ = std::exchange(o.size_, 0);
+        capacity_ = std::exchange(o.capacity_, 0);
+        stamp_ = std::exchange(o.stamp_, FileStamp{});
+        return *this;
+    }
     std::string_view view() const { return {data_.get(), size_}; }
     size_t size() const { return size_; }
     // Room for at least n bytes; the content is kept up to size().
@@ -114,7 +125,7 @@ public:
         std::function<void(const std::string& path)> written;
         std::function<void(const std::string& path, const FileChangedError& e)> changed;
     };
-    explicit RewriteBatch(Hooks hooks, size_t maxFiles = 128, size_t maxBytes = size_t(32) << 20);
+    explicit RewriteBatch(Hooks hooks, size_t maxFiles = 1024, size_t maxBytes = size_t(64) << 20);
     ~RewriteBatch();
     RewriteBatch(const RewriteBatch&) = delete;
     RewriteBatch& operator=(const RewriteBatch&) = delete;

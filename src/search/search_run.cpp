@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -263,12 +264,26 @@ public:
     // Rewrites go to batch, which writes them in order with shared flushes; without
     // one, each file is written before the next is searched.
     void setRewriteBatch(RewriteBatch* batch) { batch_ = batch; }
+    RewriteBatch& rewriteBatch() { return *batch_; }
+    // A searcher of a thread that searches ahead writes no file: the bytes a file was
+    // read as and the bytes it is to get wait for the thread that writes (takeRewrite).
+    void deferRewrites() { defer_ = true; }
+    bool takeRewrite(FileBuffer& readAs, std::string& bytes) {
+        if (!deferred_) return false;
+        deferred_ = false;
+        readAs = std::move(file_);
+        bytes = std::move(raw_);
+        return true;
+    }
+    // The stamp of the file last read whole (invalid when it was not).
+    const FileStamp& readStamp() const { return file_.stamp(); }
 
     // Searches one file and calls onMatch(przed, znaleziony, po, line, pos, len) for each
     // match in order; rewrites the file when replacing. Returns 0, or the errno when the
     // file cannot be read. A failed rewrite throws.
     template <class OnMatch>
     int SzukajWPliku(const std::string& path, OnMatch&& onMatch) {
+        deferred_ = false;
         // A file too large for the record's positions is refused before it is read. A
         // large file that must hold one of the required texts to match is first read
         // through in parts and kept whole only when one of them is there, so that memory
@@ -339,6 +354,10 @@ public:
             for (const Edit& e : edits_)
                 edits.push_back({e.start, e.end, std::string_view(editTexts_).substr(e.textAt, e.textLen)});
             RewrittenFile(bytes, edits, o_.crlfBreaks, raw_);
+            if (defer_) {
+                deferred_ = true;
+                return 0;
+            }
             if (!o_.rewrites || o_.rewrites->beforeRewrite(path, file_.view(), raw_)) {
                 // Written only when the file is still what was read.
                 if (batch_) {
@@ -426,6 +445,7 @@ private:
     const bool lineBreakBlind_ = LineBreakBlind(o_);
     FileBuffer file_;
     RewriteBatch* batch_ = nullptr;
+    bool defer_ = false, deferred_ = false;
     std::string raw_, text_, found_;
     // The replaced matches of the file being searched, their texts one after the
     // other in editTexts_.
@@ -522,7 +542,7 @@ class ParallelFolders {
 public:
     static bool Run(const RunOptions& o, const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
                     FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
-                    int& value, unsigned threads) {
+                    int& value, unsigned threads, std::vector<std::string>& notWritten) {
         ParallelFolders p(o, searcher.regex());
         std::vector<std::thread> workers;
         try {
@@ -531,13 +551,12 @@ public:
             // Fewer threads than asked for: those started do the work.
             if (workers.empty()) {
                 p.finish();
-                std::vector<std::string> notWritten;
                 return SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, notWritten);
             }
         }
         bool stopped = false;
         try {
-            stopped = p.report(folders, sink, rec, stop, cancel, value);
+            stopped = p.report(folders, sink, rec, searcher, stop, cancel, value, notWritten);
         } catch (...) {
             p.finish();
             for (auto& t : workers) t.join();
@@ -559,6 +578,12 @@ private:
         int error = 0;
         std::string pool;
         std::vector<Match> matches;
+        // In a replacing run: the file as read (its stamp even when it has no match), and
+        // when it is to be rewritten, its bytes as read and as they are to be written.
+        FileStamp stamp;
+        bool rewrite = false;
+        FileBuffer readAs;
+        std::string bytes;
     };
     // Consecutive files of one folder; the first and last batch of a folder carry its
     // start and its end.
@@ -576,6 +601,7 @@ private:
         // its own state.
         FileSearcher searcher(o_);
         searcher.regex().ShareCompiled(compiled_);
+        if (o_.replace) searcher.deferRewrites();
         std::string path;
         std::unique_lock lock(m_);
         for (;;) {
@@ -601,6 +627,10 @@ private:
                 } catch (const std::exception&) {
                     job.error = EIO;
                 }
+                if (o_.replace) {
+                    job.stamp = searcher.readStamp();
+                    job.rewrite = searcher.takeRewrite(job.readAs, job.bytes);
+                }
             }
             lock.lock();
             batch->done = true;
@@ -619,9 +649,17 @@ private:
     // Queues the folders' files ahead of the workers, at most about kAhead files in
     // flight, and reports the batches in order, taking every finished one at the head
     // at once.
-    bool report(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
-                const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value) {
-        constexpr size_t kAhead = 1024, kBatch = 32;
+    bool report(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec, FileSearcher& searcher,
+                const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value,
+                std::vector<std::string>& notWritten) {
+        // A replacing run holds the files to rewrite until they are written: fewer ahead.
+        const size_t kAhead = o_.replace ? 256 : 1024;
+        constexpr size_t kBatch = 32;
+        // The files (device, inode) this run has rewritten: a thread that read one of
+        // them ahead may have read it before its rewrite, so such a file is searched
+        // again here, in its turn (a folder named twice, a link into the tree).
+        std::set<std::pair<uint64_t, uint64_t>> rewritten;
+        auto key = [](const FileStamp& st) { return std::make_pair(st.device, st.inode); };
         size_t nextFolder = 0;
         size_t pending = 0; // files queued, not yet reported
         std::vector<std::unique_ptr<Batch>> ready, queued;
@@ -667,8 +705,25 @@ private:
                 if (Stopped(cancel)) return true;
                 const FolderFiles& folder = *batch->folder;
                 if (batch->first) sink.onStatus(RunStatus::Folder, folder.path);
-                for (const FileJob& job : batch->files) {
+                for (FileJob& job : batch->files) {
                     --pending;
+                    if (o_.replace && job.stamp.valid() && rewritten.count(key(job.stamp))) {
+                        if (Stopped(cancel)) return true;
+                        path.assign(folder.path).append(job.name);
+                        int err = 0;
+                        try {
+                            err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line,
+                                                                  int32_t pos, int32_t len) {
+                                rec.DodajWynik(path, przed, zn, po, line, pos, len);
+                            });
+                        } catch (const FileChangedError& e) {
+                            notWritten.emplace_back(e.what());
+                            sink.onNotWritten(path, e.what());
+                        }
+                        if (err) sink.onSkipped(path, err);
+                        if (searcher.readStamp().valid()) rewritten.insert(key(searcher.readStamp()));
+                        continue;
+                    }
                     if (job.matches.empty() && !job.error) continue;
                     if (Stopped(cancel)) return true;
                     path.assign(folder.path).append(job.name);
@@ -680,6 +735,17 @@ private:
                         at += m.przed + m.zn + m.po;
                     }
                     if (job.error) sink.onSkipped(path, job.error);
+                    if (job.rewrite) {
+                        rewritten.insert(key(job.stamp));
+                        try {
+                            if (!o_.rewrites || o_.rewrites->beforeRewrite(path, job.readAs.view(), job.bytes))
+                                searcher.rewriteBatch().add(path, job.bytes, &job.readAs);
+                        } catch (const FileChangedError& e) {
+                            // Someone else's newer content wins; the run goes on.
+                            notWritten.emplace_back(e.what());
+                            sink.onNotWritten(path, e.what());
+                        }
+                    }
                 }
                 const bool folderDone = batch->last;
                 batch.reset(); // its records are out: free them
@@ -732,8 +798,9 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     sink.onValue(value);
     sink.onClear();
     sink.onStatus(RunStatus::TworzenieListyPlikow, {});
-    // A replacing run rewrites files one after the other, so that a file that cannot be
-    // written ends it with nothing written after it.
+    // Threads search files ahead; a replacing run still rewrites the files one after the
+    // other in list order, so that a file that cannot be written ends it with nothing
+    // written after it.
     unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : std::thread::hardware_concurrency();
     threads = std::max(threads, 1u);
     const std::vector<FolderFiles> folders = WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads);
@@ -757,10 +824,11 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     if (o.replace) searcher.setRewriteBatch(&batch);
     bool stopped = false;
     try {
-        if (o.replace || threads <= 1)
+        if (threads <= 1)
             stopped = SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, result.notWritten);
         else
-            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads);
+            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads,
+                                           result.notWritten);
         batch.commit();
     } catch (const std::exception& e) {
         // What was found before the failure is written, where it still can be.

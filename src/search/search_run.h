@@ -40,7 +40,7 @@ struct RunOptions {
     bool skipBinary = false;
     bool replace = false;
     int context = 20;        // context characters on each side
-    // Threads that search files of a run without replacement (0: one per processor).
+    // Threads that search files (0: one per processor).
     // The records come in the same order whatever the number.
     int threads = 0;
     CodePage codePage = CodePage::utf8();

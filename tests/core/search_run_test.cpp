@@ -5,6 +5,11 @@
 #include "param_names.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <sys/resource.h>
+#include <filesystem>
+#include <map>
 
 #include <iterator>
 #include <random>
@@ -357,6 +362,93 @@ TEST(Run, SeveralThreadsGiveTheSameRecordsInTheSameOrder) {
         } else {
             EXPECT_EQ(r.records, base) << threads << " threads";
         }
+    }
+}
+
+// A replacing run on several threads writes what one thread writes, in the same order,
+// with the same records, also where the run comes to a file again after rewriting it (a
+// folder named twice, a link to a folder of the tree): there the second visit sees the
+// first one's output, as "ab" -> "abab" shows by the number of matches.
+TEST(Run, AReplacingRunWithSeveralThreadsWritesWhatOneThreadWrites) {
+    struct Order : RewriteObserver {
+        std::vector<std::string> paths;
+        std::string base;
+        bool beforeRewrite(const std::string& path, std::string_view, std::string_view) override {
+            paths.push_back(path.substr(base.size()));
+            return true;
+        }
+    };
+    std::vector<std::string> baseRecords, baseOrder;
+    std::map<std::string, std::string> baseFiles;
+    for (int threads : {1, 3}) {
+        TempDir t;
+        for (int d = 0; d < 6; ++d)
+            for (int f = 0; f < 40; ++f)
+                t.write("d/s" + std::to_string(d) + "/f" + std::to_string(f),
+                        std::string(static_cast<size_t>(f * 300), 'y') + (f % 4 ? "ab\nyab" : "none") + "\n");
+        ASSERT_EQ(symlink((t / "d/s1").c_str(), (t / "d/s5/again").c_str()), 0);
+        Recorder r;
+        Order order;
+        order.base = t.path();
+        RunOptions o = Opts(t / "d;" + t / "d/s2", "ab");
+        o.threads = threads;
+        o.replace = true;
+        o.replacement = "abab";
+        o.rewrites = &order;
+        const RunResult res = RunSearch(o, r);
+        EXPECT_EQ(res.outcome, RunOutcome::Finished);
+        std::vector<std::string> records;
+        for (const std::string& rec : r.records) records.push_back(rec.substr(t.path().size()));
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(t / "d"))
+            if (e.is_regular_file() && !e.is_symlink()) files[e.path().string().substr(t.path().size())] = TempDir::read(e.path());
+        if (threads == 1) {
+            baseRecords = records;
+            baseOrder = order.paths;
+            baseFiles = files;
+            // Files of s1 are rewritten twice, those of s2 twice: their text doubled again.
+            EXPECT_EQ(TempDir::read(t / "d/s1/f1"), std::string(300, 'y') + "abababab\nyabababab\n");
+            EXPECT_EQ(TempDir::read(t / "d/s0/f1"), std::string(300, 'y') + "abab\nyabab\n");
+        } else {
+            EXPECT_EQ(records, baseRecords);
+            EXPECT_EQ(order.paths, baseOrder);
+            EXPECT_EQ(files, baseFiles);
+        }
+    }
+}
+
+// A write that fails ends a run on several threads as it ends a run on one: the files
+// before the failing one written, none after it.
+TEST(Run, AFailedWriteWithSeveralThreadsWritesNothingAfterTheFailingFile) {
+    TempDir t;
+    for (int i = 0; i < 60; ++i) t.write("d/" + std::to_string(100 + i), i == 30 ? std::string(64 * 1024, 'x') : "x");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Files of this process may not grow beyond 16 KiB: the big one cannot be written.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        Recorder r;
+        RunOptions o = Opts(t / "d", "x");
+        o.threads = 3;
+        o.replace = true;
+        o.replacement = "y";
+        _exit(RunSearch(o, r).outcome == RunOutcome::WriteFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < 60; ++i) {
+        const std::string now = TempDir::read(t / ("d/" + std::to_string(100 + i)));
+        if (i < 30)
+            EXPECT_EQ(now, "y") << i;
+        else if (i == 30)
+            EXPECT_EQ(now, std::string(64 * 1024, 'x'));
+        else
+            EXPECT_EQ(now, "x") << i;
     }
 }
 
