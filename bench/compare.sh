@@ -7,10 +7,13 @@
 #     digest of kwerda-cli's export with the corpus folder written as CORPUS): a changed
 #     output fails the benchmark; a tree without a digest file gets one written;
 #   - the memory a record of search f costs beyond the run without matches (b);
-#   - the no-match search from a cold cache, when the page cache may be dropped (root).
+#   - the no-match search from a cold cache, when the page cache may be dropped (root);
+#   - a replacing run against rg -l -0 | xargs -0 sed -i -E on copies of the kernel tree,
+#     which must come out the same.
 # Usage: bench/compare.sh PATH/TO/kwerda-cli [CORPUS_DIR]
 # Env: RUNS (default 3, after one warm-up run), COLD_RUNS (default 3, 0 skips them),
-#      READ_LIMIT (path to the read_limit program; default beside kwerda-cli).
+#      READ_LIMIT (path to the read_limit program; default beside kwerda-cli),
+#      REPLACE_RUNS (default 1, 0 skips the replacing run), REPLACE_FROM, REPLACE_TO.
 set -euo pipefail
 KWERDA=$(readlink -f "$1")
 CORPUS=$(readlink -f "${2:-${KWERDA_CORPUS:-/tmp/kwerda-corpus}}")
@@ -138,12 +141,40 @@ else
   echo "cold cache: skipped (the page cache can be dropped only as root)"
 fi
 
+# A replacing run against the pipeline a Linux user would type instead, each on its own
+# fresh copy of the kernel tree (flushed to disk before the clock starts); the two trees
+# must come out the same. kwerda-cli keeps its undo journal, as it does by default.
+if [ "${REPLACE_RUNS:-1}" -gt 0 ]; then
+  RFROM=${REPLACE_FROM:-spin_lock_irqsave}
+  RTO=${REPLACE_TO:-spin_lock_irqsave_x}
+  TREEDIR=$CORPUS/$TREE
+  replace_once() {
+    local copy=$1 cmd=$2 start
+    rm -rf "$copy"; cp -a "$TREEDIR" "$copy"; sync
+    start=$(date +%s.%N)
+    bash -c "$cmd" >/dev/null 2>&1 || true
+    awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN {print a - b}' 
+  }
+  kr=() sr=()
+  for ((i = 0; i < ${REPLACE_RUNS:-1}; i++)); do
+    kr+=("$(replace_once "$WORK/kwerda-tree" "XDG_DATA_HOME=$(q "$WORK/data") $(q "$KWERDA") search -q -d $(q "$WORK/kwerda-tree") -e $(q "$RFROM") -r $(q "$RTO")")")
+    sr+=("$(replace_once "$WORK/sed-tree" "rg -l -0 -uu -e $(q "$RFROM") $(q "$WORK/sed-tree") | xargs -0 sed -i -E $(q "s/$RFROM/$RTO/g")")")
+  done
+  files=$(grep -rl -e "$RTO" "$WORK/kwerda-tree" | wc -l)
+  if diff -r -q "$WORK/kwerda-tree" "$WORK/sed-tree" >/dev/null; then rverdict=same; else rverdict=DIFFERS; status=1; fi
+  kt=$(printf '%s\n' "${kr[@]}" | median) st=$(printf '%s\n' "${sr[@]}" | median)
+  awk -v k="$kt" -v s="$st" -v n="${REPLACE_RUNS:-1}" -v f="$files" -v from="$RFROM" -v to="$RTO" -v v="$rverdict" 'BEGIN {
+    printf "replacing %s by %s (%d files, median of %d): kwerda-cli %.2f s (with its undo journal), rg -l -0 | xargs -0 sed -i -E %.2f s, kwerda/pipeline %.2f, trees %s\n",
+      from, to, f, n, k, s, (s > 0 ? k/s : 0), v }'
+  rm -rf "$WORK/kwerda-tree" "$WORK/sed-tree" "$WORK/data"
+fi
+
 if [ ${#new_digests[@]} -gt 0 ]; then
   mkdir -p "$(dirname "$DIGESTS")"
   printf '%s\n' "${new_digests[@]}" >> "$DIGESTS"
   echo "output digests written for the searches marked new: $DIGESTS"
 fi
 if [ "$status" -ne 0 ]; then
-  echo "bench: kwerda-cli's output changed on the searches marked DIFFERS" >&2
+  echo "bench: kwerda-cli's output changed on the searches marked DIFFERS (or the replaced trees differ)" >&2
 fi
 exit $status

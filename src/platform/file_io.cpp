@@ -347,12 +347,17 @@ struct PreparedRewrite {
 bool PrepareRewrite(const std::string& path, const FileProducer& produce, bool flush, PreparedRewrite& p) {
     p.path = path;
     p.target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        p.target = real;
-        free(real);
-    }
+    // A link is followed to the file it names; any other path is written where it is
+    // (folders on the way may be links: the temporary file lies in the same folder).
     struct stat old{};
-    bool exists = stat(p.target.c_str(), &old) == 0;
+    bool exists = lstat(path.c_str(), &old) == 0;
+    if (!exists || S_ISLNK(old.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            p.target = real;
+            free(real);
+        }
+        exists = stat(p.target.c_str(), &old) == 0;
+    }
     // Asked as the user who will write (the effective one), not the real one.
     if (exists && faccessat(AT_FDCWD, p.target.c_str(), W_OK, AT_EACCESS) != 0) Fail(path, errno);
 

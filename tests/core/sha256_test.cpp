@@ -55,17 +55,20 @@ TEST(Sha256, GivesTheStandardsDigests) {
 
 TEST(Sha256, AgreesWithSha256sumAroundBlockBoundariesWholeAndInPieces) {
     std::mt19937 random(13);
-    for (size_t len : {1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 4099}) {
+    for (size_t len : {1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 4099, 70000}) {
         std::string bytes(len, '\0');
         for (char& c : bytes) c = static_cast<char>(random());
         const std::string expected = SystemDigest(bytes);
         EXPECT_EQ(Sha256Hex(bytes), expected) << len;
-        Sha256 pieces;
-        for (size_t at = 0; at < len;) {
-            size_t n = std::min<size_t>(random() % 70, len - at);
-            pieces.update(std::string_view(bytes).substr(at, n));
-            at += n;
+        // With the processor's SHA instructions where it has them, and without.
+        for (bool portable : {false, true}) {
+            Sha256 pieces(portable);
+            for (size_t at = 0; at < len;) {
+                size_t n = std::min<size_t>(random() % 200, len - at);
+                pieces.update(std::string_view(bytes).substr(at, n));
+                at += n;
+            }
+            EXPECT_EQ(Hex(pieces.finish()), expected) << len << (portable ? " portable" : "");
         }
-        EXPECT_EQ(Hex(pieces.finish()), expected) << len;
     }
 }
