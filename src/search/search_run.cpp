@@ -591,8 +591,10 @@ private:
         const FolderFiles* folder = nullptr;
         bool first = false, last = false;
         bool done = false;
+        size_t held = 0; // bytes its results hold
         std::vector<FileJob> files;
     };
+    static constexpr size_t kHeldLimit = size_t(16) << 20, kSplitBytes = size_t(1) << 20;
 
     ParallelFolders(const RunOptions& o, const PerlRegEx& compiled) : o_(o), compiled_(compiled) {}
 
@@ -607,15 +609,18 @@ private:
         for (;;) {
             // Batches already done (a folder without files) or reported are passed over.
             ++idle_;
+            // Results waiting to be reported are held to about kHeldLimit bytes: beyond
+            // it only the batch the reporter waits for is taken.
             cv_.wait(lock, [&] {
                 while (next_ < jobs_.size() && (!jobs_[next_] || jobs_[next_]->done)) ++next_;
-                return finished_ || next_ < jobs_.size();
+                return finished_ || (next_ < jobs_.size() && (held_ < kHeldLimit || next_ == reported_));
             });
             --idle_;
             if (next_ >= jobs_.size()) return;
             Batch* batch = jobs_[next_++].get();
             lock.unlock();
-            for (FileJob& job : batch->files) {
+            for (size_t i = 0; i < batch->files.size(); ++i) {
+                FileJob& job = batch->files[i];
                 path.assign(batch->folder->path).append(job.name);
                 try {
                     job.error = searcher.SzukajWPliku(path, [&job](auto przed, auto zn, auto po, int32_t line,
@@ -631,12 +636,40 @@ private:
                     job.stamp = searcher.readStamp();
                     job.rewrite = searcher.takeRewrite(job.readAs, job.bytes);
                 }
+                batch->held += job.pool.capacity() + job.matches.capacity() * sizeof(Match) + job.readAs.size() +
+                               job.bytes.capacity();
+                // A batch whose results grow large is handed over at once; the rest of its
+                // files become a batch of their own, which this thread goes on with.
+                if (batch->held >= kSplitBytes && i + 1 < batch->files.size()) {
+                    auto rest = std::make_unique<Batch>();
+                    rest->folder = batch->folder;
+                    rest->last = std::exchange(batch->last, false);
+                    rest->files.assign(std::make_move_iterator(batch->files.begin() + static_cast<ptrdiff_t>(i) + 1),
+                                       std::make_move_iterator(batch->files.end()));
+                    batch->files.resize(i + 1);
+                    Batch* next = rest.get();
+                    lock.lock();
+                    size_t at = reported_;
+                    while (jobs_[at].get() != batch) ++at;
+                    jobs_.insert(jobs_.begin() + static_cast<ptrdiff_t>(at) + 1, std::move(rest));
+                    if (next_ > at) ++next_; // taken, by this thread
+                    finishBatch(batch);
+                    lock.unlock();
+                    batch = next;
+                    i = static_cast<size_t>(-1);
+                }
             }
             lock.lock();
-            batch->done = true;
-            // The reporter waits for the batch at its head only.
-            if (reporterWaiting_ && reported_ < jobs_.size() && jobs_[reported_].get() == batch) doneCv_.notify_one();
+            finishBatch(batch);
         }
+    }
+
+    // Marks a batch searched (the lock held) and wakes the reporter when it waits for it.
+    void finishBatch(Batch* batch) {
+        batch->done = true;
+        held_ += batch->held;
+        // The reporter waits for the batch at its head only.
+        if (reporterWaiting_ && reported_ < jobs_.size() && jobs_[reported_].get() == batch) doneCv_.notify_one();
     }
 
     void finish() {
@@ -663,6 +696,7 @@ private:
         size_t nextFolder = 0;
         size_t pending = 0; // files queued, not yet reported
         std::vector<std::unique_ptr<Batch>> ready, queued;
+        size_t freed = 0; // bytes of results reported since the workers were last told
         std::string path;
         for (;;) {
             if (Stopped(cancel)) return true;
@@ -748,6 +782,7 @@ private:
                     }
                 }
                 const bool folderDone = batch->last;
+                freed += batch->held;
                 batch.reset(); // its records are out: free them
                 if (folderDone) {
                     if (folder.error) sink.onSkipped(folder.path, folder.error);
@@ -756,6 +791,12 @@ private:
                 }
             }
             ready.clear();
+            if (freed > 0) {
+                std::lock_guard lock(m_);
+                held_ -= freed;
+                freed = 0;
+                if (idle_ > 0) cv_.notify_all();
+            }
         }
     }
 
@@ -765,6 +806,7 @@ private:
     std::condition_variable cv_, doneCv_;
     std::deque<std::unique_ptr<Batch>> jobs_;
     size_t next_ = 0, reported_ = 0;
+    size_t held_ = 0; // bytes the results of finished batches hold
     int idle_ = 0;                 // workers waiting for a job
     bool reporterWaiting_ = false; // the reporter waits for the job at its head
     bool finished_ = false;

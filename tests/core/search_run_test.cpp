@@ -51,6 +51,12 @@ public:
     void onEndSound() override { log += "sound\n"; }
 };
 
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 RunOptions Opts(const std::string& dir, const std::string& expr) {
     RunOptions o;
     o.folders = dir;
@@ -449,6 +455,26 @@ TEST(Run, AFailedWriteWithSeveralThreadsWritesNothingAfterTheFailingFile) {
             EXPECT_EQ(now, std::string(64 * 1024, 'x'));
         else
             EXPECT_EQ(now, "x") << i;
+    }
+}
+
+// Files with many matches fill a thread's batch beyond what it may hold before the
+// reporter takes it: the batch is handed over in parts, the records still in order.
+TEST(Run, BatchesWithManyRecordsGiveTheRecordsOfOneThread) {
+    TempDir t;
+    for (int f = 0; f < 8; ++f) t.write("d/f" + std::to_string(10 + f), Repeat("x" + std::to_string(f) + "\n", 12000 + f));
+    std::vector<std::string> base;
+    for (int threads : {1, 3}) {
+        Recorder r;
+        RunOptions o = Opts(t / "d", "x");
+        o.threads = threads;
+        EXPECT_EQ(RunSearch(o, r).outcome, RunOutcome::Finished);
+        if (threads == 1) {
+            base = std::move(r.records);
+            EXPECT_EQ(base.size(), 8u + 8u * 12000u + 28u);
+        } else {
+            EXPECT_TRUE(r.records == base) << threads << " threads";
+        }
     }
 }
 
