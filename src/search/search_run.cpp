@@ -13,10 +13,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kwerda {
 
@@ -275,6 +279,8 @@ public:
         bytes = std::move(raw_);
         return true;
     }
+    // Nanoseconds spent opening and reading files so far.
+    uint64_t readNanoseconds() const { return readNs_; }
     // The stamp of the file last read whole (invalid when it was not).
     const FileStamp& readStamp() const { return file_.stamp(); }
 
@@ -288,6 +294,16 @@ public:
         // large file that must hold one of the required texts to match is first read
         // through in parts and kept whole only when one of them is there, so that memory
         // stays small over a tree of large files without a match.
+        const auto readStart = std::chrono::steady_clock::now();
+        struct ReadTimer {
+            std::chrono::steady_clock::time_point start;
+            uint64_t& total;
+            ~ReadTimer() {
+                total += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   std::chrono::steady_clock::now() - start).count());
+            }
+        };
+        std::optional<ReadTimer> readTimer(std::in_place, ReadTimer{readStart, readNs_});
         if (!required_.empty()) {
             bool passedOver = false;
             if (int err = ReadWholeFileIfWanted(path, file_, kMaxSearchText, kPartSize, requiredOverlap_, holdsRequired_,
@@ -297,6 +313,7 @@ public:
         } else if (int err = ReadWholeFile(path, file_, kMaxSearchText)) {
             return err;
         }
+        readTimer.reset();
         // A file whose rewrite waits in the batch (a folder named twice) is searched as
         // that rewrite leaves it.
         if (batch_ && batch_->holds(file_.stamp())) {
@@ -446,6 +463,7 @@ private:
     FileBuffer file_;
     RewriteBatch* batch_ = nullptr;
     bool defer_ = false, deferred_ = false;
+    uint64_t readNs_ = 0;
     std::string raw_, text_, found_;
     // The replaced matches of the file being searched, their texts one after the
     // other in editTexts_.
@@ -547,6 +565,7 @@ public:
         std::vector<std::thread> workers;
         try {
             for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
+            workers.emplace_back([&p] { p.prefetch(); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for: those started do the work.
             if (workers.empty()) {
@@ -619,6 +638,8 @@ private:
             if (next_ >= jobs_.size()) return;
             Batch* batch = jobs_[next_++].get();
             lock.unlock();
+            const uint64_t readBefore = searcher.readNanoseconds();
+            const size_t filesBefore = batch->files.size();
             for (size_t i = 0; i < batch->files.size(); ++i) {
                 FileJob& job = batch->files[i];
                 path.assign(batch->folder->path).append(job.name);
@@ -653,14 +674,48 @@ private:
                     while (jobs_[at].get() != batch) ++at;
                     jobs_.insert(jobs_.begin() + static_cast<ptrdiff_t>(at) + 1, std::move(rest));
                     if (next_ > at) ++next_; // taken, by this thread
+                    if (prefetch_ > at) ++prefetch_;
                     finishBatch(batch);
                     lock.unlock();
                     batch = next;
                     i = static_cast<size_t>(-1);
                 }
             }
+            readFiles_.fetch_add(filesBefore, std::memory_order_relaxed);
+            readNs_.fetch_add(searcher.readNanoseconds() - readBefore, std::memory_order_relaxed);
             lock.lock();
             finishBatch(batch);
+        }
+    }
+
+    // Asks the system to read ahead the files the threads come to next, while reading
+    // waits for the disk (a cold cache): the disk then has more to do at once than one
+    // request per thread. While files come from memory it only looks, now and then.
+    void prefetch() {
+        std::vector<std::string> paths;
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait_for(lock, std::chrono::milliseconds(5));
+            if (finished_) return;
+            const uint64_t files = readFiles_.load(std::memory_order_relaxed);
+            if (files < 64 || readNs_.load(std::memory_order_relaxed) / files < kSlowReadNs) continue;
+            // A few batches ahead of the threads, never behind them.
+            if (prefetch_ < next_) prefetch_ = next_;
+            while (prefetch_ < jobs_.size() && prefetch_ < next_ + kPrefetchBatches && !finished_) {
+                const Batch* batch = jobs_[prefetch_++].get();
+                if (!batch || batch->done) continue;
+                paths.clear();
+                for (const FileJob& job : batch->files) paths.push_back(batch->folder->path + std::string(job.name));
+                lock.unlock();
+                for (const std::string& path : paths) {
+                    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+                    if (fd < 0) continue;
+                    posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+                    close(fd);
+                }
+                lock.lock();
+                if (prefetch_ < next_) prefetch_ = next_;
+            }
         }
     }
 
@@ -807,6 +862,11 @@ private:
     std::deque<std::unique_ptr<Batch>> jobs_;
     size_t next_ = 0, reported_ = 0;
     size_t held_ = 0; // bytes the results of finished batches hold
+    size_t prefetch_ = 0; // the next batch to read ahead
+    // Files the threads have read, and the time reading them took.
+    std::atomic<uint64_t> readFiles_{0}, readNs_{0};
+    static constexpr uint64_t kSlowReadNs = 40000;
+    static constexpr size_t kPrefetchBatches = 8;
     int idle_ = 0;                 // workers waiting for a job
     bool reporterWaiting_ = false; // the reporter waits for the job at its head
     bool finished_ = false;
