@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace kwerda {
@@ -334,10 +335,18 @@ public:
         // record's fields are refused, never cut or wrapped.
         if (bytes.size() > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
         BuildSearchText(bytes, text_);
+        // A large file's bytes are not needed once its search text is made, unless it is
+        // to be rewritten: memory goes back at once rather than after the next file.
+        if (!replacing && file_.size() >= kKeptBufferSize) file_ = FileBuffer();
         regex_.setSubject(std::move(text_));
         const std::string& subject = regex_.subject();
-        if (!regex_.Match()) {
+        // So is a large search text once searched.
+        auto releaseText = [this] {
             text_ = regex_.takeSubject();
+            if (text_.capacity() >= kKeptBufferSize) text_ = std::string();
+        };
+        if (!regex_.Match()) {
+            releaseText();
             return 0;
         }
         size_t lineFrom = 0;
@@ -362,7 +371,7 @@ public:
                     Otoczenie(subject, start, len, o_.context, o_.codePage), line,
                     static_cast<int32_t>(start + 1), static_cast<int32_t>(len));
         } while (regex_.MatchAgain());
-        text_ = regex_.takeSubject();
+        releaseText();
         if (replacing) {
             // Made from the matches just found: the same ones, in the same order, that
             // replacing all of them in the search text would take.
@@ -453,6 +462,8 @@ private:
     // Files larger than a part are read in parts first; parts overlap so that a required
     // text across the border of two parts is seen whole in the second.
     static constexpr size_t kPartSize = 256 * 1024;
+    // Buffers of this size and more are given back after each file.
+    static constexpr size_t kKeptBufferSize = 4 * 1024 * 1024;
     const size_t requiredOverlap_ = [this] {
         size_t longest = 1;
         for (const Required& r : required_) longest = std::max(longest, r.text.size());
@@ -876,6 +887,11 @@ private:
 
 RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<bool>* stop,
                     const std::atomic<bool>* cancel) {
+    // Buffers of large files are taken from the system and given back whole (a fixed
+    // threshold: the C library would otherwise raise it to the largest buffer freed and
+    // keep such buffers in its heap for good).
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    (void)fixedThreshold;
     RunResult result;
     FileSearcher searcher(o);
     PerlRegEx& regex = searcher.regex();
