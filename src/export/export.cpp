@@ -1,5 +1,6 @@
 #include "export/export.h"
 
+#include <cstring>
 #include <charconv>
 #include <cstdio>
 
@@ -90,7 +91,8 @@ void ExportWriter::line(std::string_view text) {
 namespace {
 
 void AppendFlat(std::string& out, std::string_view text) {
-    if (text.find_first_of("\r\n") == std::string_view::npos)
+    // Two searches of the short text (find_first_of looks up each byte in the set).
+    if (!std::memchr(text.data(), '\r', text.size()) && !std::memchr(text.data(), '\n', text.size()))
         out.append(text);
     else
         out.append(ZamienKonceLinii(text));
