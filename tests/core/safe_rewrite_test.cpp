@@ -333,33 +333,45 @@ TEST(RewriteBatch, ARunOverManyBatchesRewritesEveryFile) {
 
 // ---- A full disk ----
 
+// With one thread or several: the files before the one that cannot be written are
+// written, that one and those after it stay as they were.
 TEST(FullDisk, TheRunEndsWithTheSystemsReasonAndTheFileStaysAsItWas) {
-    TempDir t;
-    const std::string big = Repeat("x", 64 * 1024);
-    const std::string small = t.write("d/a", "x");
-    const std::string path = t.write("d/b", big);
-    t.write("d/c", "x");
-    // The engine itself, in a process of its own whose files may not grow beyond 16 KiB.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{16384, 16384};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        Silent r;
-        const RunResult res = RunSearch(Replacing(t / "d", "x", "y"), r);
-        const bool said = res.outcome == RunOutcome::WriteFailed &&
-                          res.error == "Cannot write file \"" + path + "\". " + std::strerror(EFBIG);
-        if (!said) std::fprintf(stderr, "outcome %d, error: %s\n", int(res.outcome), res.error.c_str());
-        _exit(said ? 0 : 1);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        TempDir t;
+        const std::string big = Repeat("x", 64 * 1024);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 40; ++i) paths.push_back(t.write("d/" + std::to_string(100 + i), i == 20 ? big : "x"));
+        const std::string& path = paths[20];
+        // The engine itself, in a process of its own whose files may not grow beyond 16 KiB.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim{16384, 16384};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            Silent r;
+            RunOptions o = Replacing(t / "d", "x", "y");
+            o.threads = threads;
+            const RunResult res = RunSearch(o, r);
+            const bool said = res.outcome == RunOutcome::WriteFailed &&
+                              res.error == "Cannot write file \"" + path + "\". " + std::strerror(EFBIG);
+            if (!said) std::fprintf(stderr, "outcome %d, error: %s\n", int(res.outcome), res.error.c_str());
+            _exit(said ? 0 : 1);
+        }
+        EXPECT_EQ(Wait(pid), 0);
+        for (int i = 0; i < 40; ++i) {
+            if (i < 20)
+                EXPECT_EQ(TempDir::read(paths[i]), "y") << paths[i];
+            else if (i == 20)
+                EXPECT_EQ(TempDir::read(path), big);
+            else
+                EXPECT_EQ(TempDir::read(paths[i]), "x") << paths[i]; // the run ended at the big one
+        }
+        EXPECT_TRUE(Temporaries(t / "d").empty());
     }
-    EXPECT_EQ(Wait(pid), 0);
-    EXPECT_EQ(TempDir::read(small), "y");
-    EXPECT_EQ(TempDir::read(path), big);
-    EXPECT_EQ(TempDir::read(t / "d/c"), "x"); // the run ended at b
-    EXPECT_TRUE(Temporaries(t / "d").empty());
 }
 
 TEST(FullDisk, KwerdaCliSaysWhyAndExitsTwo) {

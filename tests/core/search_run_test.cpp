@@ -5,9 +5,6 @@
 #include "param_names.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/wait.h>
-#include <sys/resource.h>
 #include <filesystem>
 #include <map>
 
@@ -420,41 +417,6 @@ TEST(Run, AReplacingRunWithSeveralThreadsWritesWhatOneThreadWrites) {
             EXPECT_EQ(order.paths, baseOrder);
             EXPECT_EQ(files, baseFiles);
         }
-    }
-}
-
-// A write that fails ends a run on several threads as it ends a run on one: the files
-// before the failing one written, none after it.
-TEST(Run, AFailedWriteWithSeveralThreadsWritesNothingAfterTheFailingFile) {
-    TempDir t;
-    for (int i = 0; i < 60; ++i) t.write("d/" + std::to_string(100 + i), i == 30 ? std::string(64 * 1024, 'x') : "x");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Files of this process may not grow beyond 16 KiB: the big one cannot be written.
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{16384, 16384};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        Recorder r;
-        RunOptions o = Opts(t / "d", "x");
-        o.threads = 3;
-        o.replace = true;
-        o.replacement = "y";
-        _exit(RunSearch(o, r).outcome == RunOutcome::WriteFailed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int i = 0; i < 60; ++i) {
-        const std::string now = TempDir::read(t / ("d/" + std::to_string(100 + i)));
-        if (i < 30)
-            EXPECT_EQ(now, "y") << i;
-        else if (i == 30)
-            EXPECT_EQ(now, std::string(64 * 1024, 'x'));
-        else
-            EXPECT_EQ(now, "x") << i;
     }
 }
 
