@@ -477,4 +477,39 @@ std::vector<std::string> RequiredTexts(std::string_view pattern) {
     return RequiredTextReader(pattern, true).read();
 }
 
+std::vector<ScanText> RequiredScanTexts(std::string_view pattern, const CodePage& codePage, bool caseless) {
+    std::vector<ScanText> out;
+    std::vector<std::string> texts = RequiredTexts(pattern, codePage);
+    if (!caseless) {
+        for (std::string& t : texts) out.push_back({std::move(t), {}});
+        return out;
+    }
+    // The flipped case of each byte: PCRE2's "fcc" table follows "lcc" in its layout.
+    constexpr size_t kFccOffset = 256;
+    const unsigned char* tables = codePage.isUtf8() ? nullptr : codePage.pcreTables();
+    auto partner = [&](unsigned char c) -> unsigned char {
+        if (tables) return tables[kFccOffset + c];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return c ^ 0x20;
+        return c;
+    };
+    bool kelvin = false, longS = false;
+    for (std::string& t : texts) {
+        std::string partners(t.size(), '\0');
+        for (size_t i = 0; i < t.size(); ++i) {
+            const auto c = static_cast<unsigned char>(t[i]);
+            // In UTF-8 a character above ASCII has caseless partners of other lengths.
+            if (codePage.isUtf8() && c >= 0x80) return {};
+            kelvin |= c == 'k' || c == 'K';
+            longS |= c == 's' || c == 'S';
+            partners[i] = static_cast<char>(partner(c));
+        }
+        out.push_back({std::move(t), std::move(partners)});
+    }
+    if (codePage.isUtf8()) {
+        if (kelvin) out.push_back({"\xE2\x84\xAA", {}}); // U+212A KELVIN SIGN
+        if (longS) out.push_back({"\xC5\xBF", {}});       // U+017F LATIN SMALL LETTER LONG S
+    }
+    return out;
+}
+
 } // namespace kwerda

@@ -1,6 +1,7 @@
 #pragma once
 // How the typed expression and the page's check boxes become a pattern and options.
 #include "platform/codepage.h"
+#include "search/literal_scan.h"
 
 #include <string>
 #include <string_view>
@@ -50,5 +51,15 @@ bool LineBreakFree(std::string_view pattern);
 std::vector<std::string> RequiredTexts(std::string_view pattern, const CodePage& codePage);
 // The same for a pattern in UTF-8.
 std::vector<std::string> RequiredTexts(std::string_view pattern);
+
+// The required texts as a file's bytes hold them, for a LiteralScan: one of them stands
+// in the bytes of every file with a match. With letter case counting, the required texts
+// as they are. Without, each byte also accepts the byte that the expression object
+// compares equal to it: in a single-byte code page its partner in the code page's
+// character tables; in UTF-8 an ASCII letter its other case, and since "k" and "s" also
+// match KELVIN SIGN and LATIN SMALL LETTER LONG S there, those characters are texts of
+// their own (a file holding one may match). A caseless text holding a byte above ASCII
+// in UTF-8 gives no texts at all.
+std::vector<ScanText> RequiredScanTexts(std::string_view pattern, const CodePage& codePage, bool caseless);
 
 } // namespace kwerda

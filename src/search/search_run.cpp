@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 #include "search/folders.h"
+#include "search/literal_scan.h"
 #include "search/perl_regex.h"
 
 #include <algorithm>
@@ -329,7 +330,7 @@ public:
         bool replacing = o_.replace && !nul;
         if (nul) bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
         if (bytes.empty()) return 0;
-        if (!required_.empty() && !HoldsAny(bytes, required_)) return 0;
+        if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
         if (lineBreakBlind_ && !regex_.MatchesIn(bytes)) return 0;
         // Its search text may still be (up to twice) too large: positions beyond the
         // record's fields are refused, never cut or wrapped.
@@ -410,66 +411,23 @@ private:
     }
 
     // Texts one of which every match holds; none of them holds a line break, so a file
-    // whose bytes hold none of them has no match. Letter case must count for that.
-    // Each is looked for by its least common byte (memchr), then compared whole.
-    struct Required {
-        std::string text;
-        size_t rare = 0; // the index of its least common byte
-    };
-    static std::vector<Required> RequiredOf(const RunOptions& o) {
-        std::vector<Required> out;
-        if (!o.expr.caseSensitive) return out;
-        for (std::string& t : RequiredTexts(PatternFromOptions(o.expression, o.expr), o.codePage)) {
-            Required r{std::move(t)};
-            for (size_t i = 1; i < r.text.size(); ++i)
-                if (ByteRarity(r.text[i]) > ByteRarity(r.text[r.rare])) r.rare = i;
-            out.push_back(std::move(r));
-        }
-        return out;
-    }
-    // How rare a byte is in text and source code, roughly: the later in the list, the
-    // rarer; bytes not in it are rarest.
-    static int ByteRarity(char c) {
-        static constexpr std::string_view kCommonFirst =
-            " \t\netaoinsrlcudpmhfgbyw_.,;()=*-/{}>\"'0123456789kvxEATSRINOLCDUPMHFGBYWKVXjqzJQZ<:&[]!#%+|\\@$^~`?";
-        const size_t at = kCommonFirst.find(c);
-        return at == std::string_view::npos ? 1000 : static_cast<int>(at);
-    }
-    static bool HoldsAny(std::string_view bytes, const std::vector<Required>& texts) {
-        const char* const begin = bytes.data();
-        const char* const end = begin + bytes.size();
-        for (const Required& r : texts) {
-            const size_t len = r.text.size();
-            if (len > bytes.size()) continue;
-            const char rare = r.text[r.rare];
-            // The rare byte's place in a match that would start at begin, and in one
-            // that would end at end.
-            const char* from = begin + r.rare;
-            const char* last = end - (len - r.rare);
-            while (from <= last) {
-                const char* hit = static_cast<const char*>(std::memchr(from, rare, static_cast<size_t>(last - from) + 1));
-                if (!hit) break;
-                if (std::memcmp(hit - r.rare, r.text.data(), len) == 0) return true;
-                from = hit + 1;
-            }
-        }
-        return false;
+    // whose bytes hold none of them has no match. Where letter case does not count they
+    // are compared as the expression object compares them.
+    static LiteralScan RequiredOf(const RunOptions& o) {
+        return LiteralScan(
+            RequiredScanTexts(PatternFromOptions(o.expression, o.expr), o.codePage, !o.expr.caseSensitive));
     }
 
     const RunOptions& o_;
     PerlRegEx regex_;
-    const std::vector<Required> required_ = RequiredOf(o_);
+    const LiteralScan required_ = RequiredOf(o_);
     // Files larger than a part are read in parts first; parts overlap so that a required
     // text across the border of two parts is seen whole in the second.
     static constexpr size_t kPartSize = 256 * 1024;
     // Buffers of this size and more are given back after each file.
     static constexpr size_t kKeptBufferSize = 4 * 1024 * 1024;
-    const size_t requiredOverlap_ = [this] {
-        size_t longest = 1;
-        for (const Required& r : required_) longest = std::max(longest, r.text.size());
-        return longest - 1;
-    }();
-    const FilePartTest holdsRequired_ = [this](std::string_view part) { return HoldsAny(part, required_); };
+    const size_t requiredOverlap_ = std::max<size_t>(required_.longest(), 1) - 1;
+    const FilePartTest holdsRequired_ = [this](std::string_view part) { return required_.HoldsAny(part); };
     const bool lineBreakBlind_ = LineBreakBlind(o_);
     FileBuffer file_;
     RewriteBatch* batch_ = nullptr;

@@ -1,0 +1,358 @@
+#include "search/literal_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && !defined(KWERDA_PORTABLE_SCAN)
+#define KWERDA_SCAN_SIMD 1
+#include <immintrin.h>
+#else
+#define KWERDA_SCAN_SIMD 0
+#endif
+
+namespace kwerda {
+
+namespace {
+
+// How common each byte is in source code and text: 8 steps for each doubling, 0 for a
+// byte never seen. Measured over a Linux source tree with some text in other code pages
+// and a few binary files: the blank is the most common byte, then '_', 'e' and 't'.
+constexpr std::array<uint8_t, 256> kByteScore = {
+    146, 101,  97, 102,  89,  88,  88,  90,  95, 213, 213,  83,  87,  85,  84,  88,
+     87,  83,  81,  82,  84,  84,  82,  83,  84,  82,  81,  85,  85,  82,  83,  85,
+    236, 166, 190, 193, 155, 168, 180, 159, 198, 198, 198, 171, 202, 196, 189, 192,
+    212, 199, 196, 191, 189, 184, 185, 180, 186, 178, 181, 198, 178, 195, 191, 146,
+    162, 206, 193, 206, 202, 208, 200, 195, 191, 205, 152, 187, 202, 201, 202, 200,
+    203, 174, 205, 206, 206, 194, 190, 183, 189, 183, 169, 174, 172, 174, 136, 223,
+    150, 210, 196, 208, 209, 219, 206, 197, 198, 213, 162, 190, 205, 202, 211, 208,
+    204, 179, 212, 211, 215, 204, 196, 188, 201, 188, 173, 184, 169, 184, 148,  82,
+    139, 131, 134, 127, 134, 128, 126, 125, 130, 127, 124, 127, 134, 126, 121, 130,
+    125, 119, 113, 118, 130, 125, 125, 122, 126, 125, 133, 124, 133, 124, 119, 121,
+    128, 126, 118, 117, 125, 125, 122, 122, 132, 118, 121, 117, 118, 124, 129, 130,
+    129, 118, 114, 119, 121, 114, 123, 118, 136, 123, 131, 131, 135, 129, 121, 127,
+     88,  82, 110, 112,  85,  90,  82,  81,  82,  82,  80,  81,  82,  80,  83,  81,
+     90,  88,  81,  80,  82,  79,  81,  80,  81,  79,  80,  77,  82,  80,  80,  82,
+     85,  82, 120, 135, 143, 149, 145, 143, 139, 135, 109, 124, 126, 111,  82, 129,
+     84,  83,  81,  83,  83,  81,  79,  81,  84,  81,  82,  81,  82,  79,  84,  90,
+};
+
+// The share of positions that hold one of the bytes, up to a common factor.
+double Weight(unsigned char lo, unsigned char hi) {
+    double w = std::exp2(kByteScore[lo] / 8.0);
+    if (hi != lo) w += std::exp2(kByteScore[hi] / 8.0);
+    return w;
+}
+
+using Text = LiteralScan::Text;
+using Group = LiteralScan::Group;
+using Test = LiteralScan::Test;
+
+inline unsigned char Lo(const Text& t, size_t i) { return static_cast<unsigned char>(t.lo[i]); }
+inline unsigned char Hi(const Text& t, size_t i) { return static_cast<unsigned char>(t.hi[i]); }
+
+// True when the text stands at at (which has room for it).
+inline bool TextAt(const Text& t, const unsigned char* at) {
+    if (t.single) return std::memcmp(at, t.lo.data(), t.lo.size()) == 0;
+    for (size_t i = 0; i < t.lo.size(); ++i)
+        if (at[i] != Lo(t, i) && at[i] != Hi(t, i)) return false;
+    return true;
+}
+
+inline bool ByteAt(const Text& t, size_t i, unsigned char c) { return c == Lo(t, i) || c == Hi(t, i); }
+
+// The way a position's accepted bytes are tested in a block.
+Test TestFor(const Text& t, size_t i) {
+    const unsigned char diff = Lo(t, i) ^ Hi(t, i);
+    if (diff == 0) return Test::OneByte;
+    return (diff & (diff - 1)) == 0 ? Test::OneBit : Test::TwoBytes;
+}
+
+// Each text by memchr of the bytes its least common position accepts, compared whole
+// where one is found.
+bool PortableScan(const Text* texts, size_t count, const unsigned char* begin, size_t size) {
+    for (const Text* t = texts; t != texts + count; ++t) {
+        const size_t len = t->lo.size();
+        if (len > size) continue;
+        const size_t f = t->first;
+        for (const unsigned char c : {Lo(*t, f), Hi(*t, f)}) {
+            const unsigned char* from = begin + f;
+            const unsigned char* const last = begin + size - (len - f);
+            while (from <= last) {
+                const auto* hit = static_cast<const unsigned char*>(std::memchr(from, c, size_t(last - from) + 1));
+                if (!hit) break;
+                if (TextAt(*t, hit - f)) return true;
+                from = hit + 1;
+            }
+            if (Lo(*t, f) == Hi(*t, f)) break;
+        }
+    }
+    return false;
+}
+
+// Every start at or after from, byte by byte.
+bool TailScan(const Text* texts, size_t count, const unsigned char* begin, size_t size, size_t from) {
+    for (size_t at = from; at < size; ++at)
+        for (const Text* t = texts; t != texts + count; ++t)
+            if (at + t->lo.size() <= size && ByteAt(*t, t->first, begin[at + t->first]) &&
+                ByteAt(*t, t->second, begin[at + t->second]) && TextAt(*t, begin + at))
+                return true;
+    return false;
+}
+
+} // namespace
+
+LiteralScan::LiteralScan(std::vector<ScanText> texts) {
+    for (ScanText& s : texts) {
+        if (s.bytes.empty()) {
+            holdsEmpty_ = true;
+            continue;
+        }
+        Text t;
+        t.lo = std::move(s.bytes);
+        t.hi = s.partners.size() == t.lo.size() ? std::move(s.partners) : t.lo;
+        t.single = t.lo == t.hi;
+        const size_t n = t.lo.size();
+        auto weight = [&](size_t i) { return Weight(Lo(t, i), Hi(t, i)); };
+        // The least common position first; the second least common one next, where a
+        // neighbour counts as twice as common (neighbouring bytes go together often, as
+        // the "_l" of "_lock").
+        for (size_t i = 1; i < n; ++i)
+            if (weight(i) < weight(t.first)) t.first = i;
+        t.second = t.first;
+        double best = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i == t.first) continue;
+            const size_t apart = i > t.first ? i - t.first : t.first - i;
+            const double w = weight(i) * (apart == 1 ? 2 : 1);
+            if (t.second == t.first || w < best) {
+                t.second = i;
+                best = w;
+            }
+        }
+        longest_ = std::max(longest_, n);
+        texts_.push_back(std::move(t));
+    }
+    // Groups of up to four texts, whose tests a block keeps at hand.
+    constexpr size_t kGroupTexts = 4;
+    for (size_t from = 0; from < texts_.size(); from += kGroupTexts) {
+        Group g;
+        g.from = from;
+        g.count = std::min(kGroupTexts, texts_.size() - from);
+        g.shortest = texts_[from].lo.size();
+        for (size_t i = from; i < from + g.count; ++i) {
+            const Text& t = texts_[i];
+            g.shortest = std::min(g.shortest, t.lo.size());
+            g.farthest = std::max({g.farthest, t.first, t.second});
+            g.test = std::max({g.test, TestFor(t, t.first), TestFor(t, t.second)});
+        }
+        groups_.push_back(g);
+    }
+    if (Available(Way::Avx2))
+        way_ = Way::Avx2;
+    else if (Available(Way::Sse2))
+        way_ = Way::Sse2;
+}
+
+bool LiteralScan::Available(Way way) {
+    switch (way) {
+    case Way::Portable:
+        return true;
+#if KWERDA_SCAN_SIMD
+    case Way::Sse2:
+        return true;
+    case Way::Avx2:
+        return __builtin_cpu_supports("avx2");
+#else
+    case Way::Sse2:
+    case Way::Avx2:
+        return false;
+#endif
+    }
+    return false;
+}
+
+#if KWERDA_SCAN_SIMD
+
+// The block scans: a block of W starts (16 or 32) tests the two chosen positions of each
+// text of a group at once, one unaligned load for each, and compares a text whole only
+// at the starts where both held an accepted byte. The tests are made for a group's
+// number of texts and kind of test, so that they stay in registers.
+namespace {
+
+// The end of the bytes, where a whole block no longer fits, is copied into a buffer with
+// room for the loads of a few more blocks; where a text's test positions lie farther in
+// than this, those last starts are tested byte by byte instead.
+constexpr size_t kPaddedFarthest = 64;
+constexpr size_t kPadBuffer = 256;
+
+// Runs block(base, size, at) over every start of the bytes, width starts at a time,
+// until it finds a text. The last starts are tested in a buffer of zeros: bytes beyond
+// the end may pass the tests of two positions but never a whole comparison, which is
+// bounded by the bytes copied. Inlined into each block scan, so that block is too.
+template <class Block>
+__attribute__((always_inline)) inline bool Blocks(const Text* texts, const Group& g, const unsigned char* begin,
+                                                  size_t size, size_t width, Block&& block) {
+    size_t at = 0;
+    if (size >= g.farthest + width)
+        for (const size_t last = size - g.farthest - width; at <= last; at += width)
+            if (block(begin, size, at)) return true;
+    if (at + g.shortest > size) return false;
+    if (g.farthest > kPaddedFarthest) return TailScan(texts, g.count, begin, size, at);
+    alignas(32) unsigned char pad[kPadBuffer] = {};
+    const size_t left = size - at;
+    std::memcpy(pad, begin + at, left);
+    for (size_t from = 0; from < left; from += width)
+        if (block(pad, left, from)) return true;
+    return false;
+}
+
+// The bytes a position is compared with in a block: want (after setting orBits), or
+// want and other.
+struct Probe {
+    unsigned char orBits, want, other;
+};
+
+template <Test K>
+Probe ProbeFor(const Text& t, size_t i) {
+    const unsigned char lo = Lo(t, i), hi = Hi(t, i);
+    if constexpr (K == Test::OneBit) return {static_cast<unsigned char>(lo ^ hi), static_cast<unsigned char>(lo | hi), 0};
+    return {0, lo, hi};
+}
+
+// The starts of a block where the two tests of text t both held (bits of hits) whose
+// text stands whole there.
+inline bool Confirm(const Text& t, uint32_t hits, const unsigned char* base, size_t size, size_t at) {
+    while (hits) {
+        const size_t start = at + size_t(__builtin_ctz(hits));
+        if (start + t.lo.size() <= size && TextAt(t, base + start)) return true;
+        hits &= hits - 1;
+    }
+    return false;
+}
+
+template <size_t N, Test K>
+bool Sse2Group(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
+    __m128i orBits[2][N], want[2][N], other[2][N];
+    size_t at[2][N];
+    for (size_t i = 0; i < N; ++i)
+        for (size_t k = 0; k < 2; ++k) {
+            at[k][i] = k == 0 ? texts[i].first : texts[i].second;
+            const Probe p = ProbeFor<K>(texts[i], at[k][i]);
+            orBits[k][i] = _mm_set1_epi8(char(p.orBits));
+            want[k][i] = _mm_set1_epi8(char(p.want));
+            other[k][i] = _mm_set1_epi8(char(p.other));
+        }
+    auto test = [&](size_t k, size_t i, const unsigned char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[k][i]));
+        if constexpr (K == Test::OneByte) return _mm_cmpeq_epi8(v, want[k][i]);
+        if constexpr (K == Test::OneBit) return _mm_cmpeq_epi8(_mm_or_si128(v, orBits[k][i]), want[k][i]);
+        return _mm_or_si128(_mm_cmpeq_epi8(v, want[k][i]), _mm_cmpeq_epi8(v, other[k][i]));
+    };
+    auto both = [&](size_t i, const unsigned char* p) { return _mm_and_si128(test(0, i, p), test(1, i, p)); };
+    return Blocks(texts, g, begin, size, 16, [&](const unsigned char* base, size_t size, size_t from) {
+        const unsigned char* const p = base + from;
+        __m128i any = both(0, p);
+        for (size_t i = 1; i < N; ++i) any = _mm_or_si128(any, both(i, p));
+        if (_mm_movemask_epi8(any) == 0) return false;
+        for (size_t i = 0; i < N; ++i)
+            if (Confirm(texts[i], uint32_t(_mm_movemask_epi8(both(i, p))), base, size, from)) return true;
+        return false;
+    });
+}
+
+template <size_t N, Test K>
+__attribute__((target("avx2"))) bool Avx2Group(const Text* texts, const Group& g, const unsigned char* begin,
+                                                size_t size) {
+    __m256i orBits[2][N], want[2][N], other[2][N];
+    size_t at[2][N];
+    for (size_t i = 0; i < N; ++i)
+        for (size_t k = 0; k < 2; ++k) {
+            at[k][i] = k == 0 ? texts[i].first : texts[i].second;
+            const Probe p = ProbeFor<K>(texts[i], at[k][i]);
+            orBits[k][i] = _mm256_set1_epi8(char(p.orBits));
+            want[k][i] = _mm256_set1_epi8(char(p.want));
+            other[k][i] = _mm256_set1_epi8(char(p.other));
+        }
+    auto test = [&](size_t k, size_t i, const unsigned char* p) __attribute__((target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k][i]));
+        if constexpr (K == Test::OneByte) return _mm256_cmpeq_epi8(v, want[k][i]);
+        if constexpr (K == Test::OneBit) return _mm256_cmpeq_epi8(_mm256_or_si256(v, orBits[k][i]), want[k][i]);
+        return _mm256_or_si256(_mm256_cmpeq_epi8(v, want[k][i]), _mm256_cmpeq_epi8(v, other[k][i]));
+    };
+    auto both = [&](size_t i, const unsigned char* p) __attribute__((target("avx2"))) {
+        return _mm256_and_si256(test(0, i, p), test(1, i, p));
+    };
+    return Blocks(texts, g, begin, size, 32, [&](const unsigned char* base, size_t size, size_t from)
+                                                  __attribute__((target("avx2"))) {
+        const unsigned char* const p = base + from;
+        __m256i any = both(0, p);
+        for (size_t i = 1; i < N; ++i) any = _mm256_or_si256(any, both(i, p));
+        if (_mm256_testz_si256(any, any)) return false;
+        for (size_t i = 0; i < N; ++i)
+            if (Confirm(texts[i], uint32_t(_mm256_movemask_epi8(both(i, p))), base, size, from)) return true;
+        return false;
+    });
+}
+
+// One group, scanned by the block scan made for its number of texts and kind of test.
+template <template <size_t, Test> class Scan>
+bool GroupScan(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
+    auto byCount = [&]<Test K>() {
+        switch (g.count) {
+        case 1: return Scan<1, K>::Run(texts, g, begin, size);
+        case 2: return Scan<2, K>::Run(texts, g, begin, size);
+        case 3: return Scan<3, K>::Run(texts, g, begin, size);
+        default: return Scan<4, K>::Run(texts, g, begin, size);
+        }
+    };
+    switch (g.test) {
+    case Test::OneByte: return byCount.template operator()<Test::OneByte>();
+    case Test::OneBit: return byCount.template operator()<Test::OneBit>();
+    default: return byCount.template operator()<Test::TwoBytes>();
+    }
+}
+
+template <size_t N, Test K>
+struct Sse2Scan {
+    static bool Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Sse2Group<N, K>(t, g, b, s); }
+};
+template <size_t N, Test K>
+struct Avx2Scan {
+    static bool Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Avx2Group<N, K>(t, g, b, s); }
+};
+
+} // namespace
+
+#endif
+
+bool LiteralScan::HoldsAny(std::string_view bytes, Way way) const {
+    if (holdsEmpty_) return true;
+    if (!Available(way)) way = Way::Portable;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    for (const Group& g : groups_) {
+        if (size < g.shortest) continue;
+        const Text* const texts = texts_.data() + g.from;
+        bool found;
+        switch (way) {
+#if KWERDA_SCAN_SIMD
+        case Way::Avx2:
+            found = GroupScan<Avx2Scan>(texts, g, begin, size);
+            break;
+        case Way::Sse2:
+            found = GroupScan<Sse2Scan>(texts, g, begin, size);
+            break;
+#endif
+        default:
+            found = PortableScan(texts, g.count, begin, size);
+            break;
+        }
+        if (found) return true;
+    }
+    return false;
+}
+
+} // namespace kwerda

@@ -1,0 +1,77 @@
+#pragma once
+// A scanner that tells whether bytes hold one of a few literal texts, each position of
+// a text accepting one byte value or two (a byte and its case partner). Made once for a
+// run and used by every thread: its methods are const and it keeps no state between
+// calls.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwerda {
+
+// One text to look for: at position i the byte bytes[i] or the byte partners[i] (the
+// same byte where only one is accepted). partners is either empty (every position
+// accepts its byte alone) or as long as bytes.
+struct ScanText {
+    std::string bytes;
+    std::string partners;
+};
+
+class LiteralScan {
+public:
+    // The ways of scanning. Every way gives the same answers; Portable needs nothing of
+    // the processor, the others only where Available says so.
+    enum class Way { Portable, Sse2, Avx2 };
+
+    // A scanner that holds no texts: HoldsAny is false for every input.
+    LiteralScan() = default;
+    // A scanner for texts, scanning the widest way this processor has. An empty text
+    // is held by any input, the empty one too.
+    explicit LiteralScan(std::vector<ScanText> texts);
+
+    // True when the scanner was given no texts.
+    bool empty() const { return texts_.empty() && !holdsEmpty_; }
+    // The length of the longest text (0 when there are none): a text that two parts of
+    // a file share is whole in the second when the parts overlap by one byte less.
+    size_t longest() const { return longest_; }
+
+    // True if and only if one of the texts stands somewhere in bytes.
+    bool HoldsAny(std::string_view bytes) const { return HoldsAny(bytes, way_); }
+    // The same, scanning one given way (Portable where the way is not available).
+    bool HoldsAny(std::string_view bytes, Way way) const;
+
+    // True when this build and this processor can scan that way.
+    static bool Available(Way way);
+    // The way HoldsAny(bytes) scans.
+    Way way() const { return way_; }
+
+    // One text as it is scanned: the accepted bytes of each position, and the two
+    // positions whose bytes are tested first (the least common ones, apart when they
+    // can be).
+    struct Text {
+        std::string lo, hi; // the accepted bytes at each position (lo[i] == hi[i] when one)
+        bool single = true; // every position accepts one byte
+        size_t first = 0, second = 0;
+    };
+    // How the tested positions of a group of texts are compared in a block: each with
+    // one byte; each with one byte after setting the one bit where its two accepted
+    // bytes differ; or each with two bytes.
+    enum class Test { OneByte, OneBit, TwoBytes };
+    // Texts scanned together in one pass over the bytes.
+    struct Group {
+        size_t from = 0, count = 0; // texts_[from, from + count)
+        size_t shortest = 0;        // the shortest text's length
+        size_t farthest = 0;        // the largest tested position
+        Test test = Test::OneByte;
+    };
+
+private:
+    std::vector<Text> texts_;
+    std::vector<Group> groups_;
+    size_t longest_ = 0;
+    bool holdsEmpty_ = false;
+    Way way_ = Way::Portable;
+};
+
+} // namespace kwerda
