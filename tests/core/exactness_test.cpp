@@ -27,6 +27,7 @@ struct SearchCase {
     std::string expression; // bytes of the code page
     std::string file;
     std::vector<std::string> found;
+    bool caseless = false;
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
@@ -47,6 +48,7 @@ std::vector<std::string> RunFinds(const SearchCase& c, int threads) {
     o.mask = "*";
     o.expression = c.expression;
     o.codePage = *CodePage::byName(c.codePage);
+    o.expr.caseSensitive = !c.caseless;
     o.threads = threads;
     FoundTexts sink;
     const RunResult r = RunSearch(o, sink);
@@ -56,7 +58,9 @@ std::vector<std::string> RunFinds(const SearchCase& c, int threads) {
 
 std::vector<std::string> PlainSearchFinds(const SearchCase& c) {
     PerlRegEx re(*CodePage::byName(c.codePage));
-    re.setOptions(RegexOptionsFor(ExpressionOptions{}));
+    ExpressionOptions o;
+    o.caseSensitive = !c.caseless;
+    re.setOptions(RegexOptionsFor(o));
     re.setRegEx(c.expression);
     std::string text;
     BuildSearchText(c.file, text);
@@ -92,7 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"OctalCrInAnLfFile", "windows-1250", "\\15", "a\nb", {"\r", "\r"}},
         SearchCase{"OctalLf", "utf-8", "\\12", "x", {"\n"}},
         // "[:" that starts no POSIX class: the class ends at the first ']'.
-        SearchCase{"ColonBracketThatIsNoPosixClass", "utf-8", "ab[[:a]|cd:]]", "cd:]]", {"cd:]]"}}),
+        SearchCase{"ColonBracketThatIsNoPosixClass", "utf-8", "ab[[:a]|cd:]]", "cd:]]", {"cd:]]"}},
+        // Letter case not counting: in UTF-8 "k" also matches KELVIN SIGN and "s" LATIN
+        // SMALL LETTER LONG S, characters of other lengths.
+        SearchCase{"CaselessKelvinSign", "utf-8", "mutex_lock", "MUTEX_LOC\xE2\x84\xAA", {"MUTEX_LOC\xE2\x84\xAA"}, true},
+        SearchCase{"CaselessLongS", "utf-8", "(spin|mask)_", "ma\xC5\xBFK_ \xC5\xBFPIN_", {"ma\xC5\xBFK_", "\xC5\xBFPIN_"}, true},
+        SearchCase{"CaselessKelvinSignOnly", "utf-8", "k", "\xE2\x84\xAA", {"\xE2\x84\xAA"}, true},
+        SearchCase{"CaselessKelvinSignWithoutAMatch", "utf-8", "ky", "\xE2\x84\xAAx", {}, true},
+        SearchCase{"CaselessPolishInUtf8", "utf-8", "\xC5\xBC\xC3\xB3\xC5\x82w", "\xC5\xBB\xC3\x93\xC5\x81W", {"\xC5\xBB\xC3\x93\xC5\x81W"}, true},
+        // windows-1250: "ą" 0xB9 and "Ą" 0xA5 differ in several bits, "ż" 0xBF and "Ż" 0xAF in one.
+        SearchCase{"CaselessPolishInWindows1250", "windows-1250", "\\Qza\xBF\xF3\xB3\xE6 \xB9\\E", "ZA\xAF\xD3\xA3\xC6 \xA5",
+                   {"ZA\xAF\xD3\xA3\xC6 \xA5"}, true},
+        SearchCase{"CaselessEllipsisHasNoOtherCase", "windows-1250", "a\x85", "A\x85 a.", {"A\x85"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Generated cases in the same spirit: patterns made of the pieces above (comments,
@@ -158,6 +173,83 @@ TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
         }
     }
     EXPECT_GT(compared, 200);
+}
+
+// Caseless searches on generated files made of letters with partners of other lengths
+// (in UTF-8 "k" and KELVIN SIGN, "s" and LONG S, a cut KELVIN SIGN) or of other bits
+// (windows-1250 "ą" 0xB9 and "Ą" 0xA5), with plain text and regular expressions that
+// have required texts: every run must find what a plain search finds.
+TEST(SearchExactness, GeneratedCaselessSearchesFindWhatAPlainSearchFinds) {
+    struct Found : SearchSink {
+        std::vector<std::string> records;
+        void onRecord(const TWynik& w) override {
+            if (w.NumerLinii >= 0)
+                records.push_back(std::string(w.NazwaPliku) + ":" + std::to_string(w.Pozycja) + "+" +
+                                  std::to_string(w.Dlugosc));
+        }
+    };
+    struct Page {
+        CodePage cp;
+        std::vector<std::string> units;  // what the files are made of
+        std::vector<std::string> pieces; // what the expressions are made of
+    };
+    const Page pages[] = {
+        {CodePage::utf8(),
+         {"k", "K", "\xE2\x84\xAA", "\xE2\x84", "s", "S", "\xC5\xBF", "a", "A", " ", "\n", "_", "\xC4\x85", "\xC4\x84"},
+         {"k", "s", "a", "ks", "sa", "ak", "(k|s)", "(a|ka)", "\\b", "_", "\\ ", "K", "\xC4\x85", "\xE2\x84\xAA"}},
+        {CodePage::windows1250(),
+         {"k", "K", "s", "S", "a", "A", "\xB9", "\xA5", "\xBF", "\xAF", " ", "\r\n", "\x85", "_"},
+         {"k", "s", "a", "ks", "sa", "(k|s)", "\\b", "_", "\xB9", "\xBF", "\xB9\xBF", "A", "\x85", "(\xB9|a)"}},
+    };
+    std::mt19937 random(1412);
+    int compared = 0;
+    for (const Page& page : pages) {
+        TempDir t;
+        std::vector<std::string> files;
+        for (int f = 0; f < 16; ++f) {
+            std::string text;
+            const int length = static_cast<int>(random() % 40);
+            for (int i = 0; i < length; ++i) text += page.units[random() % page.units.size()];
+            files.push_back(text);
+            t.write("f" + std::to_string(10 + f), text);
+        }
+        for (int n = 0; n < 150; ++n) {
+            std::string expression;
+            const int count = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < count; ++i) expression += page.pieces[random() % page.pieces.size()];
+            RunOptions o;
+            o.folders = t.path();
+            o.mask = "*";
+            o.expression = expression;
+            o.codePage = page.cp;
+            o.threads = 1;
+            o.expr.caseSensitive = false;
+            o.expr.regular = random() % 3 != 0;
+            PerlRegEx plain(page.cp);
+            plain.setOptions(RegexOptionsFor(o.expr));
+            plain.setRegEx(PatternFromOptions(expression, o.expr));
+            try {
+                plain.Compile();
+            } catch (const RegexError&) {
+                continue;
+            }
+            plain.Study();
+            Found expected, run;
+            for (size_t f = 0; f < files.size(); ++f) {
+                std::string text;
+                BuildSearchText(files[f], text);
+                plain.setSubject(text);
+                for (bool ok = plain.Match(); ok; ok = plain.MatchAgain())
+                    expected.records.push_back(t.path() + "f" + std::to_string(10 + f) + ":" +
+                                               std::to_string(plain.matchStart() + 1) + "+" +
+                                               std::to_string(plain.matchEnd() - plain.matchStart()));
+            }
+            RunSearch(o, run);
+            ASSERT_EQ(run.records, expected.records) << page.cp.name() << " " << expression << " regular " << o.expr.regular;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 250);
 }
 
 // ---- Saved files ----

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace kwerda;
@@ -355,3 +359,170 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple("a\xC2\x85" "b", Texts{"a\xC2\x85" "b"}),
                       std::make_tuple("ab\xB9?", Texts{"ab"}), std::make_tuple("\xC5\xBC?a", Texts{"\xC5"}),
                       std::make_tuple("\xB9+", Texts{"\xB9"})), kwerda::test::FirstElementName{});
+
+// ---- The required texts as a scanner looks for them ----
+
+namespace {
+
+using TextAndPartners = std::vector<std::pair<std::string, std::string>>;
+
+TextAndPartners Pairs(const std::vector<ScanText>& texts)
+{
+    TextAndPartners out;
+    for (const ScanText& t : texts) out.emplace_back(t.bytes, t.partners);
+    return out;
+}
+
+struct ScanTextsCase {
+    const char* name;
+    const char* codePage;
+    std::string pattern;
+    bool caseless;
+    TextAndPartners expected;
+};
+
+void PrintTo(const ScanTextsCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+class RequiredScanTextsTest : public ::testing::TestWithParam<ScanTextsCase> {};
+
+TEST_P(RequiredScanTextsTest, Gives)
+{
+    const ScanTextsCase& c = GetParam();
+    EXPECT_EQ(Pairs(RequiredScanTexts(c.pattern, *CodePage::byName(c.codePage), c.caseless)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequiredScanTextsTest,
+    ::testing::Values(
+        ScanTextsCase{"CaseCountsTextsAsTheyAre", "utf-8", "(spin|Mutex)_lock", false,
+                      {{"spin", ""}, {"Mutex", ""}}},
+        ScanTextsCase{"CaseCountsAboveAsciiToo", "utf-8", "\xC5\xBC\xC3\xB3\xC5\x82w", false,
+                      {{"\xC5\xBC\xC3\xB3\xC5\x82w", ""}}},
+        ScanTextsCase{"CaselessLettersTakeTheOtherCase", "utf-8", "Mutex_lo\\.1", true,
+                      {{"Mutex_lo.1", "mUTEX_LO.1"}}},
+        ScanTextsCase{"CaselessKAlsoTheKelvinSign", "utf-8", "lock|LINK", true,
+                      {{"lock", "LOCK"}, {"LINK", "link"}, {"\xE2\x84\xAA", ""}}},
+        ScanTextsCase{"CaselessSAlsoTheLongS", "utf-8", "Spin", true, {{"Spin", "sPIN"}, {"\xC5\xBF", ""}}},
+        ScanTextsCase{"CaselessKAndS", "utf-8", "sk", true, {{"sk", "SK"}, {"\xE2\x84\xAA", ""}, {"\xC5\xBF", ""}}},
+        ScanTextsCase{"CaselessAboveAsciiInUtf8GivesNothing", "utf-8", "ab|\xC5\xBC\xC3\xB3\xC5\x82w", true, {}},
+        ScanTextsCase{"CaselessWithoutTextsGivesNothing", "utf-8", "a?b", true, {}},
+        ScanTextsCase{"InlineOptionsGiveNothing", "utf-8", "(?-i)ab", true, {}},
+        // windows-1250: "ą" 0xB9 and "Ą" 0xA5, "ż" 0xBF and "Ż" 0xAF; the ellipsis 0x85 has
+        // no other case; no Kelvin sign there.
+        ScanTextsCase{"CaselessWindows1250Letters", "windows-1250", "\\Q\xB9\xBF\\Ek\x85", true,
+                      {{"\xB9\xBFk\x85", "\xA5\xAFK\x85"}}},
+        ScanTextsCase{"CaselessIso8859_2Letters", "iso-8859-2", "\\Q\xB1\\E", true, {{"\xB1", "\xA1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Every UTF-8 character, one after the other (surrogates left out).
+std::string EveryCharacter()
+{
+    std::string s;
+    for (uint32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | (c >> 6));
+            s += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xF0 | (c >> 18));
+            s += char(0x80 | ((c >> 12) & 0x3F));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+// What the expression object matches of a one-character pattern in the subject, caseless,
+// with and without its JIT.
+std::set<std::string> MatchedCaseless(const CodePage& cp, const std::string& pattern, const std::string& subject,
+                                      bool study)
+{
+    ExpressionOptions o;
+    o.caseSensitive = false;
+    PerlRegEx re(cp);
+    re.setOptions(RegexOptionsFor(o));
+    re.setRegEx(pattern);
+    re.Compile();
+    if (study) re.Study();
+    re.setSubject(subject);
+    std::set<std::string> found;
+    for (bool ok = re.Match(); ok; ok = re.MatchAgain()) found.insert(re.MatchedExpression());
+    return found;
+}
+
+// What the scan texts of a one-character pattern accept: the character, its partner,
+// and the texts of their own.
+std::set<std::string> Accepted(const std::vector<ScanText>& texts)
+{
+    std::set<std::string> accepted;
+    for (const ScanText& t : texts) {
+        accepted.insert(t.bytes);
+        if (!t.partners.empty()) accepted.insert(t.partners);
+    }
+    return accepted;
+}
+
+} // namespace
+
+// In UTF-8 every ASCII character is accepted exactly as PCRE2 matches it caselessly,
+// among all characters: the other case of a letter, and KELVIN SIGN for "k" and "K",
+// LATIN SMALL LETTER LONG S for "s" and "S".
+TEST(RequiredScanTexts, CaselessAsciiAcceptsWhatTheExpressionObjectMatchesInUtf8)
+{
+    const std::string subject = EveryCharacter();
+    int compared = 0;
+    for (int c = 1; c < 0x80; ++c) {
+        if (c == '\r' || c == '\n') continue;
+        const std::string pattern = LiteralPattern(std::string(1, char(c)));
+        const std::vector<ScanText> texts = RequiredScanTexts(pattern, CodePage::utf8(), true);
+        if (texts.empty()) continue; // a blank read as an escape: no required text
+        for (bool study : {false, true})
+            EXPECT_EQ(MatchedCaseless(CodePage::utf8(), pattern, subject, study), Accepted(texts))
+                << "character " << c << (study ? " (JIT)" : "");
+        ++compared;
+    }
+    EXPECT_GE(compared, 120);
+}
+
+// In single-byte code pages every byte is accepted exactly as PCRE2 matches it caselessly
+// with the code page's character tables, among all 256 bytes.
+TEST(RequiredScanTexts, CaselessBytesAcceptWhatTheExpressionObjectMatchesInSingleByteCodePages)
+{
+    std::string subject;
+    for (int b = 0; b < 256; ++b) subject += char(b);
+    for (const char* name : {"windows-1250", "iso-8859-2", "windows-1251", "windows-1252", "iso-8859-7"}) {
+        const CodePage cp = *CodePage::byName(name);
+        int pairs = 0, compared = 0;
+        for (int b = 1; b < 256; ++b) {
+            if (b == '\r' || b == '\n') continue;
+            const std::string pattern = LiteralPattern(std::string(1, char(b)));
+            const std::vector<ScanText> texts = RequiredScanTexts(pattern, cp, true);
+            if (texts.empty()) continue; // a blank read as an escape: no required text
+            ASSERT_EQ(texts.size(), 1u) << name << " " << b;
+            ++compared;
+            const std::set<std::string> accepted = Accepted(texts);
+            pairs += accepted.size() == 2;
+            // With the JIT, as the run matches, exactly; without it PCRE2 10.42 matches
+            // less for some bytes (0xFF does not match its partner in windows-1251 and
+            // windows-1252), and never more.
+            EXPECT_EQ(MatchedCaseless(cp, pattern, subject, true), accepted) << name << " byte " << b;
+            const std::set<std::string> interpreted = MatchedCaseless(cp, pattern, subject, false);
+            EXPECT_TRUE(std::includes(accepted.begin(), accepted.end(), interpreted.begin(), interpreted.end()))
+                << name << " byte " << b << " without the JIT";
+        }
+        // The 26 ASCII letter pairs and the code page's own, counted from both sides.
+        EXPECT_GT(pairs, 2 * 26) << name;
+        EXPECT_GE(compared, 250) << name;
+    }
+}

@@ -519,6 +519,40 @@ TEST(Run, LargeFilesReadInPartsFindWhatAFullSearchFinds) {
     }
 }
 
+// The same with letter case not counting: the texts in another case, and in UTF-8 with
+// KELVIN SIGN and LONG S for "k" and "s" (three and two bytes), on the border of two parts
+// too, where the parts must overlap by the longest of the texts looked for.
+TEST(Run, CaselessLargeFilesReadInPartsFindWhatAFullSearchFinds) {
+    TempDir t;
+    constexpr size_t kPart = 256 * 1024;
+    const std::string line = "filler text without it\n";
+    std::string filler;
+    while (filler.size() < 3 * kPart) filler += line;
+    // "mask_lock" written with other characters of its caseless matches.
+    const std::string forms[] = {"MASK_LOCK", "Mask_Lock", "MA\xC5\xBF" "K_LOCK", "MASK_LOC\xE2\x84\xAA",
+                                 "ma\xC5\xBF\xE2\x84\xAA_lock"};
+    int files = 0;
+    for (const std::string& form : forms)
+        for (size_t at : {size_t{0}, kPart - 1, kPart - 2, kPart - form.size() + 1, kPart - 8, 2 * kPart - 5,
+                          filler.size() - form.size()}) {
+            std::string content = filler;
+            content.replace(at, form.size(), form);
+            t.write("f" + std::to_string(files++), content);
+        }
+    t.write("none", filler);
+    for (const std::string& expression : {std::string("mask_lock"), std::string("(mask|spin)_LOCK"), std::string("mask_\\w")}) {
+        Recorder parts, full;
+        RunOptions o = Opts(t.path(), expression);
+        o.expr.caseSensitive = false;
+        RunOptions f = Opts(t.path(), SearchedInFull(expression));
+        f.expr.caseSensitive = false;
+        RunSearch(o, parts);
+        RunSearch(f, full);
+        EXPECT_EQ(parts.records, full.records) << expression;
+        EXPECT_EQ(parts.records.size(), 2u * files) << expression; // a header and a match each
+    }
+}
+
 // Expressions that cannot see line breaks are first tried on the raw bytes too; every
 // line-break form, a NUL and the ends of the text must give the records of a full search.
 TEST(Run, ExpressionsBlindToLineBreaksFindWhatAFullSearchFinds) {
