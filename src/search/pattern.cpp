@@ -201,7 +201,8 @@ public:
 
     std::vector<std::string> read() {
         size_t i = 0;
-        std::vector<std::string> texts = alternation(i);
+        bool complete = false;
+        std::vector<std::string> texts = alternation(i, complete);
         if (failed_ || i != p_.size()) return {};
         return texts;
     }
@@ -238,12 +239,16 @@ private:
         }
     }
 
-    // Branches separated by '|' up to a ')' or the end; i is left on the ')'.
-    std::vector<std::string> alternation(size_t& i) {
+    // Branches separated by '|' up to a ')' or the end; i is left on the ')'. complete
+    // when every text is a whole match of its branch.
+    std::vector<std::string> alternation(size_t& i, bool& complete) {
         std::vector<std::string> out;
+        complete = true;
         for (;;) {
-            std::vector<std::string> b = branch(i);
+            bool whole = false;
+            std::vector<std::string> b = branch(i, whole);
             if (failed_) return {};
+            complete = complete && whole;
             out.insert(out.end(), b.begin(), b.end());
             if (i < p_.size() && p_[i] == '|') {
                 ++i;
@@ -301,8 +306,76 @@ private:
         return width;
     }
 
-    std::vector<std::string> branch(size_t& i) {
+    // Literal characters from i on, as many as every match of the branch holds: up to
+    // anything that is not a plain character, and without a character that may be left
+    // out or repeated ("ab?" gives "a", "ab+" gives "ab"). complete tells whether the
+    // characters are all that is left of the branch (it ends at i then).
+    std::string literal(size_t& i, bool& quoted, bool& complete) {
+        std::string text;
+        bool cut = false;
+        while (i < p_.size()) {
+            if (quoted) {
+                if (at(i, "\\E")) {
+                    quoted = false;
+                    i += 2;
+                    continue;
+                }
+            } else {
+                skipIgnored(i);
+                if (failed_) return {};
+                if (at(i, "\\Q")) {
+                    quoted = true;
+                    i += 2;
+                    continue;
+                }
+            }
+            if (i >= p_.size()) break;
+            // One character: quoted, an escaped punctuation character or blank, or
+            // a literal character.
+            std::string_view unit;
+            size_t width = 1;
+            if (quoted) {
+                // A line break never reaches a file's bytes as it stands in the
+                // search text, so it ends the text.
+                if (p_[i] == '\r' || p_[i] == '\n') {
+                    cut = true;
+                    break;
+                }
+                width = charWidth(i);
+                unit = p_.substr(i, width);
+            } else if (p_[i] == '\\') {
+                if (i + 1 >= p_.size()) break;
+                const unsigned char u = static_cast<unsigned char>(p_[i + 1]);
+                if (!(u == ' ' || (u < 0x80 && std::ispunct(u)))) break;
+                unit = p_.substr(i + 1, 1);
+                width = 2;
+            } else if (Meta(p_[i])) {
+                break;
+            } else {
+                width = charWidth(i);
+                unit = p_.substr(i, width);
+            }
+            if (optionalFollows(i + width, quoted)) {
+                cut = true;
+                break;
+            }
+            if (failed_) return {};
+            text += unit;
+            i += width;
+            if (quantifierFollows(i, quoted)) {
+                cut = true;
+                break;
+            }
+            if (failed_) return {};
+        }
+        complete = !cut && (i >= p_.size() || (!quoted && (p_[i] == '|' || p_[i] == ')')));
+        return text;
+    }
+
+    // The texts of one branch; complete when each of them is a whole match of the branch.
+    std::vector<std::string> branch(size_t& i, bool& complete) {
         std::vector<std::string> texts;
+        complete = false;
         // Zero-width assertions at the start do not move the match.
         for (;;) {
             skipIgnored(i);
@@ -320,58 +393,21 @@ private:
             const size_t opener = plainGroupOpener(i);
             if (opener == 0) return fail();
             i += opener;
-            texts = alternation(i);
+            bool whole = false;
+            texts = alternation(i, whole);
             if (failed_ || i >= p_.size() || p_[i] != ')') return fail();
             ++i;
             if (optionalFollows(i, false)) return fail();
-        } else {
-            std::string text;
-            while (i < p_.size()) {
-                if (quoted) {
-                    if (at(i, "\\E")) {
-                        quoted = false;
-                        i += 2;
-                        continue;
-                    }
-                } else {
-                    skipIgnored(i);
-                    if (failed_) return {};
-                    if (at(i, "\\Q")) {
-                        quoted = true;
-                        i += 2;
-                        continue;
-                    }
-                }
-                if (i >= p_.size()) break;
-                // One character: quoted, an escaped punctuation character or blank, or
-                // a literal character.
-                std::string_view unit;
-                size_t width = 1;
-                if (quoted) {
-                    // A line break never reaches a file's bytes as it stands in the
-                    // search text, so it ends the text.
-                    if (p_[i] == '\r' || p_[i] == '\n') break;
-                    width = charWidth(i);
-                    unit = p_.substr(i, width);
-                } else if (p_[i] == '\\') {
-                    if (i + 1 >= p_.size()) break;
-                    const unsigned char u = static_cast<unsigned char>(p_[i + 1]);
-                    if (!(u == ' ' || (u < 0x80 && std::ispunct(u)))) break;
-                    unit = p_.substr(i + 1, 1);
-                    width = 2;
-                } else if (Meta(p_[i])) {
-                    break;
-                } else {
-                    width = charWidth(i);
-                    unit = p_.substr(i, width);
-                }
-                if (optionalFollows(i + width, quoted)) break;
+            // Where every text is a whole match of the group, and the group stands
+            // once, the characters after it follow each of them.
+            if (whole && !quantifierFollows(i, false)) {
+                const std::string after = literal(i, quoted, complete);
                 if (failed_) return {};
-                text += unit;
-                i += width;
-                if (quantifierFollows(i, quoted)) break;
-                if (failed_) return {};
+                for (std::string& t : texts) t += after;
             }
+        } else {
+            std::string text = literal(i, quoted, complete);
+            if (failed_) return {};
             if (text.empty()) return fail();
             texts.push_back(std::move(text));
         }

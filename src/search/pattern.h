@@ -42,7 +42,8 @@ bool LineBreakFree(std::string_view pattern);
 
 // Texts one of which every match of the pattern holds (extended option in force,
 // letter case counting), found in its leading literal characters: "(ab|cd)x" gives
-// "ab" and "cd", "\\bstruct\\ [a-z]+" gives "struct ". Empty when the pattern gives no
+// "abx" and "cdx" (a group of whole texts, the characters after it appended),
+// "(ab\\d|cd)x" gives "ab" and "cd", "\\bstruct\\ [a-z]+" gives "struct ". Empty when the pattern gives no
 // such texts for sure (a branch without leading literal text, an optional group, an
 // option setting, anything unusual). The pattern is read as PerlRegEx compiles it in
 // the code page: in UTF-8 the characters the extended syntax ignores (U+0085, U+200E,

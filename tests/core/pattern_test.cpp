@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, RequiredTextsTest,
     ::testing::Values(
         std::make_tuple("EXPORT_SYMBOL", Texts{"EXPORT_SYMBOL"}),
-        std::make_tuple("(spin_lock|mutex_lock|rcu_read_lock)\\(", Texts{"spin_lock", "mutex_lock", "rcu_read_lock"}),
+        std::make_tuple("(spin_lock|mutex_lock|rcu_read_lock)\\(", Texts{"spin_lock(", "mutex_lock(", "rcu_read_lock("}),
         std::make_tuple("\\bstruct\\ [a-z_]+_ops\\b", Texts{"struct "}),
         std::make_tuple("ab|^cd|\\bef", Texts{"ab", "cd", "ef"}),
         std::make_tuple("a b\tc", Texts{"abc"}),           // blanks are ignored
@@ -312,7 +312,17 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple("abc{0,2}", Texts{"ab"}), std::make_tuple("abc+d", Texts{"abc"}),
         std::make_tuple("abc ?", Texts{"ab"}), std::make_tuple("\\.\\$x", Texts{".$x"}),
         std::make_tuple("(?:ab|cd)+x|ef", Texts{"ab", "cd", "ef"}), std::make_tuple("(?<n>ab)\\1", Texts{"ab"}),
-        std::make_tuple("((ab|cd)e|f)g", Texts{"ab", "cd", "f"}),
+        std::make_tuple("((ab|cd)e|f)g", Texts{"abeg", "cdeg", "fg"}),
+        // After a group: its texts are followed by the characters after it only where each
+        // is a whole match of its branch, and the group stands once.
+        std::make_tuple("(ab|cd)x", Texts{"abx", "cdx"}), std::make_tuple("(ab|cd)x|ef", Texts{"abx", "cdx", "ef"}),
+        std::make_tuple("(\\bab|^cd)x", Texts{"abx", "cdx"}), std::make_tuple("(ab|cd)\\Qx y\\E", Texts{"abx y", "cdx y"}),
+        std::make_tuple("(ab|cd)#c\nx", Texts{"abx", "cdx"}), std::make_tuple("(ab|cd)xy?", Texts{"abx", "cdx"}),
+        std::make_tuple("(ab\\d|cd)x", Texts{"ab", "cd"}), std::make_tuple("(ab|cd+)x", Texts{"ab", "cd"}),
+        std::make_tuple("(ab|cd?)x", Texts{"ab", "c"}), std::make_tuple("(ab|cd)x?", Texts{"ab", "cd"}),
+        std::make_tuple("(ab|cd)+x", Texts{"ab", "cd"}), std::make_tuple("(ab|cd)(ef)", Texts{"ab", "cd"}),
+        std::make_tuple("(ab(?=c)|d)x", Texts{"ab", "d"}), std::make_tuple("(ab|\\Qc\nd\\E)x", Texts{"ab", "c"}),
+        std::make_tuple("(a(b|c)d|e)f", Texts{"a", "e"}), std::make_tuple("((ab|cd)|e)f", Texts{"abf", "cdf", "ef"}),
         std::make_tuple("ab[|]c|d", Texts{"ab", "d"}), std::make_tuple("ab\\|c", Texts{"ab|c"}),
         std::make_tuple("ab(?=x|y)|cd", Texts{"ab", "cd"}), std::make_tuple("ab#x|y\ncd|ef", Texts{"abcd", "ef"}),
         std::make_tuple("ab#x|y\rc|d", Texts{"abc", "d"}), // a comment ends at CR too
@@ -397,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RequiredScanTextsTest,
     ::testing::Values(
         ScanTextsCase{"CaseCountsTextsAsTheyAre", "utf-8", "(spin|Mutex)_lock", false,
-                      {{"spin", ""}, {"Mutex", ""}}},
+                      {{"spin_lock", ""}, {"Mutex_lock", ""}}},
         ScanTextsCase{"CaseCountsAboveAsciiToo", "utf-8", "\xC5\xBC\xC3\xB3\xC5\x82w", false,
                       {{"\xC5\xBC\xC3\xB3\xC5\x82w", ""}}},
         ScanTextsCase{"CaselessLettersTakeTheOtherCase", "utf-8", "Mutex_lo\\.1", true,
