@@ -1,7 +1,7 @@
 #pragma once
 // A scanner that tells whether bytes hold one of a few literal texts, each position of
-// a text accepting one byte value or two (a byte and its case partner). Made once for a
-// run and used by every thread: its methods are const and it keeps no state between
+// a text accepting one byte value or two (a byte and its case partner). Made once, it
+// serves any number of threads: its methods are const and it keeps no state between
 // calls.
 #include <cstddef>
 #include <string>
