@@ -3,6 +3,7 @@
 #include "search/pattern_syntax.h"
 #include "search/perl_regex.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kwerda {
@@ -528,23 +529,41 @@ std::vector<ScanText> RequiredScanTexts(std::string_view pattern, const CodePage
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return c ^ 0x20;
         return c;
     };
+    const bool utf8 = codePage.isUtf8();
+    auto kOrS = [](char c) { return c == 'k' || c == 'K' || c == 's' || c == 'S'; };
     bool kelvin = false, longS = false;
     for (std::string& t : texts) {
-        std::string partners(t.size(), '\0');
-        for (size_t i = 0; i < t.size(); ++i) {
-            const auto c = static_cast<unsigned char>(t[i]);
-            // In UTF-8 a character above ASCII has caseless partners of other lengths.
-            if (codePage.isUtf8() && c >= 0x80) return {};
-            kelvin |= c == 'k' || c == 'K';
-            longS |= c == 's' || c == 'S';
-            partners[i] = static_cast<char>(partner(c));
+        // In UTF-8 a character above ASCII has caseless partners of other lengths.
+        if (utf8 && std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return {};
+        if (utf8 && std::any_of(t.begin(), t.end(), kOrS)) {
+            // Every match holds the parts between the letters "k" and "s" as they are
+            // (in either case): the longest part serves when it is not too short to pass
+            // over files; else the text, and the other forms as texts of their own.
+            constexpr size_t kShortestPart = 3;
+            size_t best = 0, bestLength = 0;
+            for (size_t from = 0; from < t.size();) {
+                size_t to = from;
+                while (to < t.size() && !kOrS(t[to])) ++to;
+                if (to - from > bestLength) {
+                    best = from;
+                    bestLength = to - from;
+                }
+                from = to + 1;
+            }
+            if (bestLength >= kShortestPart) {
+                t = t.substr(best, bestLength);
+            } else {
+                kelvin |= t.find_first_of("kK") != std::string::npos;
+                longS |= t.find_first_of("sS") != std::string::npos;
+            }
         }
+        std::string partners(t.size(), '\0');
+        for (size_t i = 0; i < t.size(); ++i) partners[i] = static_cast<char>(partner(static_cast<unsigned char>(t[i])));
         out.push_back({std::move(t), std::move(partners)});
     }
-    if (codePage.isUtf8()) {
-        if (kelvin) out.push_back({"\xE2\x84\xAA", {}}); // U+212A KELVIN SIGN
-        if (longS) out.push_back({"\xC5\xBF", {}});       // U+017F LATIN SMALL LETTER LONG S
-    }
+    if (kelvin) out.push_back({"\xE2\x84\xAA", {}}); // U+212A KELVIN SIGN
+    if (longS) out.push_back({"\xC5\xBF", {}});       // U+017F LATIN SMALL LETTER LONG S
     return out;
 }
 

@@ -57,10 +57,12 @@ std::vector<std::string> RequiredTexts(std::string_view pattern);
 // in the bytes of every file with a match. With letter case counting, the required texts
 // as they are. Without, each byte also accepts the byte that the expression object
 // compares equal to it: in a single-byte code page its partner in the code page's
-// character tables; in UTF-8 an ASCII letter its other case, and since "k" and "s" also
-// match KELVIN SIGN and LATIN SMALL LETTER LONG S there, those characters are texts of
-// their own (a file holding one may match). A caseless text holding a byte above ASCII
-// in UTF-8 gives no texts at all.
+// character tables; in UTF-8 an ASCII letter its other case. In UTF-8 "k" and "s" also
+// match KELVIN SIGN and LATIN SMALL LETTER LONG S, characters of other lengths: a text
+// with them gives its longest part without them ("mutex_lock" gives "mutex_loc"), or,
+// where that part is shorter than three characters, the whole text and those
+// characters as texts of their own (a file holding one may match). A caseless text
+// holding a byte above ASCII in UTF-8 gives no texts at all.
 std::vector<ScanText> RequiredScanTexts(std::string_view pattern, const CodePage& codePage, bool caseless);
 
 } // namespace kwerda

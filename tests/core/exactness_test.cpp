@@ -178,7 +178,8 @@ TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
 // Caseless searches on generated files made of letters with partners of other lengths
 // (in UTF-8 "k" and KELVIN SIGN, "s" and LONG S, a cut KELVIN SIGN) or of other bits
 // (windows-1250 "ą" 0xB9 and "Ą" 0xA5), with plain text and regular expressions that
-// have required texts: every run must find what a plain search finds.
+// have required texts (with long parts between "k" and "s", and short): every run must
+// find what a plain search finds.
 TEST(SearchExactness, GeneratedCaselessSearchesFindWhatAPlainSearchFinds) {
     struct Found : SearchSink {
         std::vector<std::string> records;
@@ -196,7 +197,8 @@ TEST(SearchExactness, GeneratedCaselessSearchesFindWhatAPlainSearchFinds) {
     const Page pages[] = {
         {CodePage::utf8(),
          {"k", "K", "\xE2\x84\xAA", "\xE2\x84", "s", "S", "\xC5\xBF", "a", "A", " ", "\n", "_", "\xC4\x85", "\xC4\x84"},
-         {"k", "s", "a", "ks", "sa", "ak", "(k|s)", "(a|ka)", "\\b", "_", "\\ ", "K", "\xC4\x85", "\xE2\x84\xAA"}},
+         {"k", "s", "a", "ks", "sa", "ak", "(k|s)", "(a|ka)", "\\b", "_", "\\ ", "K", "\xC4\x85", "\xE2\x84\xAA",
+          "aa_k", "s_aA"}},
         {CodePage::windows1250(),
          {"k", "K", "s", "S", "a", "A", "\xB9", "\xA5", "\xBF", "\xAF", " ", "\r\n", "\x85", "_"},
          {"k", "s", "a", "ks", "sa", "(k|s)", "\\b", "_", "\xB9", "\xBF", "\xB9\xBF", "A", "\x85", "(\xB9|a)"}},

@@ -412,9 +412,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"\xC5\xBC\xC3\xB3\xC5\x82w", ""}}},
         ScanTextsCase{"CaselessLettersTakeTheOtherCase", "utf-8", "Mutex_lo\\.1", true,
                       {{"Mutex_lo.1", "mUTEX_LO.1"}}},
-        ScanTextsCase{"CaselessKAlsoTheKelvinSign", "utf-8", "lock|LINK", true,
-                      {{"lock", "LOCK"}, {"LINK", "link"}, {"\xE2\x84\xAA", ""}}},
-        ScanTextsCase{"CaselessSAlsoTheLongS", "utf-8", "Spin", true, {{"Spin", "sPIN"}, {"\xC5\xBF", ""}}},
+        // "k" and "s" also match KELVIN SIGN and LONG S: the longest part without them
+        // stands for a text, or where it is shorter than three characters the text and
+        // those characters on their own.
+        ScanTextsCase{"CaselessKAndSLeaveTheLongestPartWithoutThem", "utf-8", "mutex_lock|Spin_lock|mask_lock", true,
+                      {{"mutex_loc", "MUTEX_LOC"}, {"pin_loc", "PIN_LOC"}, {"_loc", "_LOC"}}},
+        ScanTextsCase{"CaselessKWithShortPartsAlsoTheKelvinSign", "utf-8", "ok|_k_", true,
+                      {{"ok", "OK"}, {"_k_", "_K_"}, {"\xE2\x84\xAA", ""}}},
+        ScanTextsCase{"CaselessSWithShortPartsAlsoTheLongS", "utf-8", "As|pin_", true,
+                      {{"As", "aS"}, {"pin_", "PIN_"}, {"\xC5\xBF", ""}}},
         ScanTextsCase{"CaselessKAndS", "utf-8", "sk", true, {{"sk", "SK"}, {"\xE2\x84\xAA", ""}, {"\xC5\xBF", ""}}},
         ScanTextsCase{"CaselessAboveAsciiInUtf8GivesNothing", "utf-8", "ab|\xC5\xBC\xC3\xB3\xC5\x82w", true, {}},
         ScanTextsCase{"CaselessWithoutTextsGivesNothing", "utf-8", "a?b", true, {}},

@@ -540,7 +540,10 @@ TEST(Run, CaselessLargeFilesReadInPartsFindWhatAFullSearchFinds) {
             t.write("f" + std::to_string(files++), content);
         }
     t.write("none", filler);
-    for (const std::string& expression : {std::string("mask_lock"), std::string("(mask|spin)_LOCK"), std::string("mask_\\w")}) {
+    // Texts of their own for KELVIN SIGN and LONG S come with "k_l" and "as" (their parts
+    // without "k" and "s" are short); the others have long enough parts.
+    for (const std::string& expression : {std::string("mask_lock"), std::string("(mask|spin)_LOCK"), std::string("mask_\\w"),
+                                          std::string("k_l"), std::string("as")}) {
         Recorder parts, full;
         RunOptions o = Opts(t.path(), expression);
         o.expr.caseSensitive = false;
