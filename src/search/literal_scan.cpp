@@ -46,6 +46,9 @@ double Weight(unsigned char lo, unsigned char hi) {
     return w;
 }
 
+// The positions of a text tested in a block lie within its first bytes.
+constexpr size_t kTestReach = 64;
+
 using Text = LiteralScan::Text;
 using Group = LiteralScan::Group;
 using Test = LiteralScan::Test;
@@ -92,16 +95,6 @@ bool PortableScan(const Text* texts, size_t count, const unsigned char* begin, s
     return false;
 }
 
-// Every start at or after from, byte by byte.
-bool TailScan(const Text* texts, size_t count, const unsigned char* begin, size_t size, size_t from) {
-    for (size_t at = from; at < size; ++at)
-        for (const Text* t = texts; t != texts + count; ++t)
-            if (at + t->lo.size() <= size && ByteAt(*t, t->first, begin[at + t->first]) &&
-                ByteAt(*t, t->second, begin[at + t->second]) && TextAt(*t, begin + at))
-                return true;
-    return false;
-}
-
 } // namespace
 
 LiteralScan::LiteralScan(std::vector<ScanText> texts) {
@@ -118,12 +111,14 @@ LiteralScan::LiteralScan(std::vector<ScanText> texts) {
         auto weight = [&](size_t i) { return Weight(Lo(t, i), Hi(t, i)); };
         // The least common position first; the second least common one next, where a
         // neighbour counts as twice as common (neighbouring bytes go together often, as
-        // the "_l" of "_lock").
-        for (size_t i = 1; i < n; ++i)
+        // the "_l" of "_lock"). Both among the first bytes of a long text, so that the
+        // blocks reach the end of the bytes (see Blocks).
+        const size_t reach = std::min(n, kTestReach);
+        for (size_t i = 1; i < reach; ++i)
             if (weight(i) < weight(t.first)) t.first = i;
         t.second = t.first;
         double best = 0;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < reach; ++i) {
             if (i == t.first) continue;
             const size_t apart = i > t.first ? i - t.first : t.first - i;
             const double w = weight(i) * (apart == 1 ? 2 : 1);
@@ -182,27 +177,25 @@ bool LiteralScan::Available(Way way) {
 // number of texts and kind of test, so that they stay in registers.
 namespace {
 
-// The end of the bytes, where a whole block no longer fits, is copied into a buffer with
-// room for the loads of a few more blocks; where a text's test positions lie farther in
-// than this, those last starts are tested byte by byte instead.
-constexpr size_t kPaddedFarthest = 64;
-constexpr size_t kPadBuffer = 256;
-
 // Runs block(base, size, at) over every start of the bytes, width starts at a time,
-// until it finds a text. The last starts are tested in a buffer of zeros: bytes beyond
-// the end may pass the tests of two positions but never a whole comparison, which is
-// bounded by the bytes copied. Inlined into each block scan, so that block is too.
+// until it finds a text. The last starts, where the loads of a whole block would pass
+// the end, are tested in a buffer of zeros with room for the loads of their blocks:
+// bytes beyond the end may pass the tests of two positions but never a whole
+// comparison, which is bounded by the bytes copied. Inlined into each block scan, so
+// that block is too.
+constexpr size_t kPadBuffer = 256;
+static_assert(kPadBuffer >= 2 * (kTestReach + 32), "room for the last blocks");
+
 template <class Block>
-__attribute__((always_inline)) inline bool Blocks(const Text* texts, const Group& g, const unsigned char* begin,
-                                                  size_t size, size_t width, Block&& block) {
+__attribute__((always_inline)) inline bool Blocks(const Group& g, const unsigned char* begin, size_t size,
+                                                  size_t width, Block&& block) {
     size_t at = 0;
     if (size >= g.farthest + width)
         for (const size_t last = size - g.farthest - width; at <= last; at += width)
             if (block(begin, size, at)) return true;
     if (at + g.shortest > size) return false;
-    if (g.farthest > kPaddedFarthest) return TailScan(texts, g.count, begin, size, at);
     alignas(32) unsigned char pad[kPadBuffer] = {};
-    const size_t left = size - at;
+    const size_t left = size - at; // less than g.farthest + width
     std::memcpy(pad, begin + at, left);
     for (size_t from = 0; from < left; from += width)
         if (block(pad, left, from)) return true;
@@ -252,7 +245,7 @@ bool Sse2Group(const Text* texts, const Group& g, const unsigned char* begin, si
         return _mm_or_si128(_mm_cmpeq_epi8(v, want[k][i]), _mm_cmpeq_epi8(v, other[k][i]));
     };
     auto both = [&](size_t i, const unsigned char* p) { return _mm_and_si128(test(0, i, p), test(1, i, p)); };
-    return Blocks(texts, g, begin, size, 16, [&](const unsigned char* base, size_t size, size_t from) {
+    return Blocks(g, begin, size, 16, [&](const unsigned char* base, size_t size, size_t from) {
         const unsigned char* const p = base + from;
         __m128i any = both(0, p);
         for (size_t i = 1; i < N; ++i) any = _mm_or_si128(any, both(i, p));
@@ -285,7 +278,7 @@ __attribute__((target("avx2"))) bool Avx2Group(const Text* texts, const Group& g
     auto both = [&](size_t i, const unsigned char* p) __attribute__((target("avx2"))) {
         return _mm256_and_si256(test(0, i, p), test(1, i, p));
     };
-    return Blocks(texts, g, begin, size, 32, [&](const unsigned char* base, size_t size, size_t from)
+    return Blocks(g, begin, size, 32, [&](const unsigned char* base, size_t size, size_t from)
                                                   __attribute__((target("avx2"))) {
         const unsigned char* const p = base + from;
         __m256i any = both(0, p);

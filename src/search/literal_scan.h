@@ -47,8 +47,8 @@ public:
     Way way() const { return way_; }
 
     // One text as it is scanned: the accepted bytes of each position, and the two
-    // positions whose bytes are tested first (the least common ones, apart when they
-    // can be).
+    // positions whose bytes are tested first (the least common ones among its first 64,
+    // apart when they can be).
     struct Text {
         std::string lo, hi; // the accepted bytes at each position (lo[i] == hi[i] when one)
         bool single = true; // every position accepts one byte

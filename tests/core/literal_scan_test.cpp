@@ -112,10 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"t00", ""}, {"t01", ""}, {"t02", ""}, {"t03", ""}, {"t04", ""}, {"t05", ""}, {"t06", ""}},
                  std::string(200, 't') + "t0 t1", false},
         ScanCase{"TextsOfDifferentLengthsAtTheEnd", {{"long text here", ""}, {"ab", ""}}, std::string(90, '-') + "ab", true},
-        // Tested positions far into a long text: the last starts are tested byte by byte.
+        // A text longer than the bytes tested in a block, whose rarest bytes lie beyond them.
         ScanCase{"LongTextAtTheEnd", {{kLong, ""}}, std::string(100, 'a') + kLong, true},
         ScanCase{"LongTextCutShort", {{kLong, ""}}, std::string(100, 'a') + kLong.substr(0, kLong.size() - 1), false},
-        ScanCase{"LongTextAlone", {{kLong, ""}}, kLong, true}),
+        ScanCase{"LongTextAlone", {{kLong, ""}}, kLong, true},
+        ScanCase{"VeryLongTextAfterNearMisses", {{std::string(250, 'a') + "QZ", ""}}, std::string(950, 'a') + "QZ", true},
+        ScanCase{"VeryLongTextMissing", {{std::string(250, 'a') + "QZ", ""}}, std::string(950, 'a') + "Q", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each text at every start of bytes of many lengths: around the 16- and 32-byte blocks,
