@@ -676,7 +676,9 @@ bool PerlRegEx::Match() { return d->search(0); }
 
 bool PerlRegEx::MatchAgain() { return d->search(d->next); }
 
-bool PerlRegEx::MatchesIn(std::string_view text)
+bool PerlRegEx::MatchFrom(size_t from) { return d->search(from); }
+
+bool PerlRegEx::MatchesIn(std::string_view text, size_t* at)
 {
     if (!d->code) d->compile();
     d->forgetMatch();
@@ -686,6 +688,7 @@ bool PerlRegEx::MatchesIn(std::string_view text)
     const int rc = d->jit ? pcre2_jit_match(d->code, s, text.size(), 0, PCRE2_NOTEMPTY, d->matchData, d->matchContext)
                           : pcre2_match(d->code, s, text.size(), 0, PCRE2_NOTEMPTY, d->matchData, nullptr);
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) throw RegexError(RegexError::Limit, pcreMessage(rc));
+    if (rc >= 0 && at) *at = pcre2_get_ovector_pointer(d->matchData)[0];
     return rc >= 0;
 }
 

@@ -80,9 +80,13 @@ public:
     // Searches on from the end of the previous match (after Replace: after the
     // inserted text).
     bool MatchAgain();
-    // True when text holds a match, by the same rules as Match. The subject stays, but
-    // the current match is forgotten.
-    bool MatchesIn(std::string_view text);
+    // Searches the subject from byte from on (a match before it is not looked for;
+    // what lies before it is still seen by lookbehinds and \b).
+    bool MatchFrom(size_t from);
+    // True when text holds a match, by the same rules as Match; *at, when given,
+    // receives where the first one starts. The subject stays, but the current match is
+    // forgotten.
+    bool MatchesIn(std::string_view text, size_t* at = nullptr);
 
     std::string MatchedExpression() const;
     std::string_view MatchedExpressionView() const;

@@ -331,10 +331,22 @@ public:
         if (nul) bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
         if (bytes.empty()) return 0;
         if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
-        if (lineBreakBlind_ && !regex_.MatchesIn(bytes)) return 0;
+        size_t firstInBytes = 0;
+        if (lineBreakBlind_ && !regex_.MatchesIn(bytes, &firstInBytes)) return 0;
         // Its search text may still be (up to twice) too large: positions beyond the
         // record's fields are refused, never cut or wrapped.
         if (bytes.size() > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
+        // An expression blind to line breaks matches on the same lines of the search text
+        // as of the bytes: the search starts on the line of the first match found there.
+        size_t from = 0;
+        if (lineBreakBlind_ && firstInBytes > 0) {
+            LineCursor cursor(bytes);
+            while (!cursor.lineBreak().empty() &&
+                   static_cast<size_t>(cursor.lineBreak().data() - bytes.data()) + cursor.lineBreak().size() <=
+                       firstInBytes)
+                cursor.next();
+            from = cursor.textStart();
+        }
         BuildSearchText(bytes, text_);
         // A large file's bytes are not needed once its search text is made, unless it is
         // to be rewritten: memory goes back at once rather than after the next file.
@@ -346,7 +358,7 @@ public:
             text_ = regex_.takeSubject();
             if (text_.capacity() >= kKeptBufferSize) text_ = std::string();
         };
-        if (!regex_.Match()) {
+        if (!regex_.MatchFrom(from)) {
             releaseText();
             return 0;
         }

@@ -420,6 +420,26 @@ TEST(Run, AReplacingRunWithSeveralThreadsWritesWhatOneThreadWrites) {
     }
 }
 
+// In a large file, an expression blind to line breaks is searched for from the line
+// of its first match in the file's bytes: the records are those of a search from the
+// start, with the right lines and places, LF or CR LF breaks alike.
+TEST(Run, ALargeFileIsSearchedFromTheLineOfItsFirstMatch) {
+    for (const std::string brk : {"\n", "\r\n", "\r"}) {
+        TempDir t;
+        std::string bytes;
+        for (int i = 0; i < 600000; ++i) bytes += (i == 500000 || i == 500002 ? "ab x" : "abcdefgh") + brk;
+        t.write("big", bytes);
+        Recorder r;
+        RunOptions o = Opts(t.path(), "x");
+        o.context = 3;
+        RunSearch(o, r);
+        ASSERT_EQ(r.records.size(), 3u) << brk.size();
+        // Lines of 8 bytes and of 4 ("ab x"), each with CR LF in the search text.
+        EXPECT_EQ(r.records[1], t.path() + "big|500000|" + std::to_string(500000 * 10 + 4) + "|1|ab [x]\r\na") << brk.size();
+        EXPECT_EQ(r.records[2], t.path() + "big|500002|" + std::to_string(500002 * 10 - 4 + 4) + "|1|ab [x]\r\na") << brk.size();
+    }
+}
+
 // Files with many matches fill a thread's batch beyond what it may hold before the
 // reporter takes it: the batch is handed over in parts, the records still in order.
 TEST(Run, BatchesWithManyRecordsGiveTheRecordsOfOneThread) {
