@@ -421,44 +421,25 @@ bool PrepareRewrite(const std::string& path, const FileProducer& produce, bool f
 // failure drops it and throws.
 void NameRewrite(PreparedRewrite& p) {
     if (p.named) return;
-    std::string& tmp = p.tmp;
-    const std::string& tmpBase = p.tmpBase;
-    int fd = p.fd;
-    bool ok = true, named = false;
-    int err = 0;
-    {
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            tmp = tmpBase + RandomSuffix();
-            // Through /proc as any user may; without /proc, by the descriptor itself
-            // (allowed to a privileged user only).
-            if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                (errno != EEXIST && linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0)) {
-                named = true;
-                break;
-            }
-            if (errno != EEXIST) break;
+    const std::string proc = "/proc/self/fd/" + std::to_string(p.fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        p.tmp = p.tmpBase + RandomSuffix();
+        // Through /proc as any user may; without /proc, by the descriptor itself
+        // (allowed to a privileged user only).
+        if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, p.tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && linkat(p.fd, "", AT_FDCWD, p.tmp.c_str(), AT_EMPTY_PATH) == 0)) {
+            p.named = true;
+            return;
         }
-        if (!named) {
-            // No way to name it: the content goes to a named temporary file instead.
-            const int copy = CopyToNamed(fd, tmpBase, p.existed ? &p.oldStat : nullptr, p.mode, &tmp);
-            if (copy < 0) {
-                ok = false;
-                err = errno;
-            } else {
-                close(fd);
-                fd = copy;
-                named = true;
-            }
-        }
+        if (errno != EEXIST) break;
     }
-    p.fd = fd;
-    p.named = named;
-    if (!ok || !named) {
-        close(p.fd);
-        p.fd = -1;
-        Fail(p.path, ok ? EEXIST : err);
-    }
+    // No way to name it: the content goes to a named temporary file instead.
+    const int copy = CopyToNamed(p.fd, p.tmpBase, p.existed ? &p.oldStat : nullptr, p.mode, &p.tmp);
+    const int err = errno;
+    close(p.fd);
+    p.fd = copy;
+    if (copy < 0) Fail(p.path, err);
+    p.named = true;
 }
 
 // Drops a prepared rewrite: the file stays as it was.
@@ -514,13 +495,25 @@ RewriteBatch::~RewriteBatch() {
 }
 
 void RewriteBatch::add(const std::string& path, std::string_view bytes, const FileBuffer* readAs) {
+    FileBuffer copy;
+    if (readAs && readAs->stamp().valid()) {
+        const std::string_view old = readAs->view();
+        if (!old.empty()) std::memcpy(copy.reserve(old.size()), old.data(), old.size());
+        copy.setSize(old.size());
+        copy.setStamp(readAs->stamp());
+    }
+    add(path, bytes, std::move(copy));
+}
+
+void RewriteBatch::add(const std::string& path, std::string_view bytes, FileBuffer&& readAs) {
     const FileProducer produce = [bytes](const std::function<void(std::string_view)>& write) { write(bytes); };
     auto entry = std::make_unique<Entry>();
+    const FileBuffer* const read = readAs.stamp().valid() ? &readAs : nullptr;
     try {
         if (!PrepareRewrite(path, produce, false, entry->rewrite)) {
             // Written in place, now: after the files before it.
             commit();
-            WriteInPlace(path, entry->rewrite.target, produce, readAs);
+            WriteInPlace(path, entry->rewrite.target, produce, read);
             if (hooks_.written) hooks_.written(path);
             return;
         }
@@ -529,12 +522,9 @@ void RewriteBatch::add(const std::string& path, std::string_view bytes, const Fi
         commit();
         throw;
     }
-    if (readAs && readAs->stamp().valid()) {
-        const std::string_view old = readAs->view();
-        if (!old.empty()) std::memcpy(entry->readAs.reserve(old.size()), old.data(), old.size());
-        entry->readAs.setSize(old.size());
-        entry->readAs.setStamp(readAs->stamp());
-        bytes_ += old.size();
+    if (read) {
+        bytes_ += readAs.size();
+        entry->readAs = std::move(readAs);
     }
     entries_.push_back(std::move(entry));
     if (entries_.size() >= maxFiles_ || bytes_ >= maxBytes_) commit();

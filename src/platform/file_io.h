@@ -134,6 +134,8 @@ public:
     // the batch is full. A file that can only be written in place is written at once,
     // after the ones before it.
     void add(const std::string& path, std::string_view bytes, const FileBuffer* readAs);
+    // The same with the buffer the file was read into handed over (no copy is made).
+    void add(const std::string& path, std::string_view bytes, FileBuffer&& readAs);
     // Writes every rewrite added so far.
     void commit();
     // True when a rewrite added and not yet written is of the file read as stamp (the

@@ -57,8 +57,9 @@ bool ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* 
     return true;
 }
 
-// A folder of a walk: where it stands, its ancestors (for links that lead back up) and
-// whether the folders below it are walked too.
+// A folder of a walk: where it stands, the folder it was found in (so that a link back
+// to a folder on its own path is recognised) and whether the folders below it are
+// walked too.
 struct WalkNode {
     std::string path;
     dev_t dev = 0;
@@ -227,11 +228,7 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view m
     ReadWalkFolder(node, 0, mask, codePage, read);
     if (error) *error = read.error;
     std::vector<std::string> files;
-    for (std::string_view names = read.names; !names.empty();) {
-        const size_t end = names.find('\0');
-        files.emplace_back(names.substr(0, end));
-        names.remove_prefix(end + 1);
-    }
+    ForEachFileName(read.names, [&files](std::string_view name) { files.emplace_back(name); });
     return files;
 }
 

@@ -33,6 +33,16 @@ struct FolderFiles {
     std::string names; // what ListFiles gives, each name followed by a NUL byte
 };
 
+// Calls f(name) for each name of names, a list of FolderFiles::names, in order.
+template <class F>
+void ForEachFileName(std::string_view names, F&& f) {
+    while (!names.empty()) {
+        const size_t end = names.find('\0');
+        f(names.substr(0, end));
+        names.remove_prefix(end + 1);
+    }
+}
+
 // The folders of BuildFolderList, each with what ListFiles gives for it, every folder
 // read once. The folders of a level of the walk are read by up to threads threads at
 // once; the result is the same whatever their number.

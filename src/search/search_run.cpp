@@ -14,7 +14,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -296,26 +295,9 @@ public:
         // large file that must hold one of the required texts to match is first read
         // through in parts and kept whole only when one of them is there, so that memory
         // stays small over a tree of large files without a match.
-        const auto readStart = std::chrono::steady_clock::now();
-        struct ReadTimer {
-            std::chrono::steady_clock::time_point start;
-            uint64_t& total;
-            ~ReadTimer() {
-                total += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                   std::chrono::steady_clock::now() - start).count());
-            }
-        };
-        std::optional<ReadTimer> readTimer(std::in_place, ReadTimer{readStart, readNs_});
-        if (!required_.empty()) {
-            bool passedOver = false;
-            if (int err = ReadWholeFileIfWanted(path, file_, kMaxSearchText, kPartSize, requiredOverlap_, holdsRequired_,
-                                                &passedOver))
-                return err;
-            if (passedOver) return 0;
-        } else if (int err = ReadWholeFile(path, file_, kMaxSearchText)) {
-            return err;
-        }
-        readTimer.reset();
+        bool passedOver = false;
+        if (int err = ReadFile(path, &passedOver)) return err;
+        if (passedOver) return 0;
         // A file whose rewrite waits in the batch (a folder named twice) is searched as
         // that rewrite leaves it.
         if (batch_ && batch_->holds(file_.stamp())) {
@@ -412,6 +394,18 @@ public:
     }
 
 private:
+    // Reads path into file_, timing it (readNs_). Sets *passedOver, with file_ left
+    // empty, for a large file without any of the required texts.
+    int ReadFile(const std::string& path, bool* passedOver) {
+        const auto started = std::chrono::steady_clock::now();
+        const int err = required_.empty() ? ReadWholeFile(path, file_, kMaxSearchText)
+                                          : ReadWholeFileIfWanted(path, file_, kMaxSearchText, kPartSize,
+                                                                  requiredOverlap_, holdsRequired_, passedOver);
+        readNs_ += static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+        return err;
+    }
+
     // Plain text without line breaks, and an expression that cannot see line breaks,
     // match in the raw bytes exactly when they match in the search text (which differs
     // only in its line breaks, and CR and LF are alike to a word boundary), so a file
@@ -492,14 +486,27 @@ private:
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-// Calls f(name) for each file name of a folder of the walk.
-template <class F>
-void ForEachName(const FolderFiles& folder, F&& f) {
-    for (std::string_view names = folder.names; !names.empty();) {
-        const size_t end = names.find('\0');
-        f(names.substr(0, end));
-        names.remove_prefix(end + 1);
+// A file left to the other program that changed it: named in the run's result and to
+// the sink.
+void ReportNotWritten(SearchSink& sink, std::vector<std::string>& notWritten, const std::string& path,
+                      const FileChangedError& e) {
+    notWritten.emplace_back(e.what());
+    sink.onNotWritten(path, e.what());
+}
+
+// Searches path on this thread, its records straight to the recorder.
+void SearchHere(FileSearcher& searcher, const std::string& path, SearchSink& sink, Recorder& rec,
+                std::vector<std::string>& notWritten) {
+    int err = 0;
+    try {
+        err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos, int32_t len) {
+            rec.DodajWynik(path, przed, zn, po, line, pos, len);
+        });
+    } catch (const FileChangedError& e) {
+        // Someone else's newer content wins; the run goes on with the next file.
+        ReportNotWritten(sink, notWritten, path, e);
     }
+    if (err) sink.onSkipped(path, err);
 }
 
 bool SequentialFolders(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
@@ -510,19 +517,10 @@ bool SequentialFolders(const std::vector<FolderFiles>& folders, SearchSink& sink
         sink.onStatus(RunStatus::Folder, folder.path);
         bool cancelled = false;
         std::string path;
-        ForEachName(folder, [&](std::string_view name) {
+        ForEachFileName(folder.names, [&](std::string_view name) {
             if (cancelled || (cancelled = Stopped(cancel))) return;
             path.assign(folder.path).append(name);
-            int err = 0;
-            try {
-                err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos,
-                                                      int32_t len) { rec.DodajWynik(path, przed, zn, po, line, pos, len); });
-            } catch (const FileChangedError& e) {
-                // Someone else's newer content wins; the run goes on with the next file.
-                notWritten.emplace_back(e.what());
-                sink.onNotWritten(path, e.what());
-            }
-            if (err) sink.onSkipped(path, err);
+            SearchHere(searcher, path, sink, rec, notWritten);
         });
         if (cancelled) return true;
         if (folder.error) sink.onSkipped(folder.path, folder.error);
@@ -741,7 +739,7 @@ private:
                 auto batch = std::make_unique<Batch>();
                 batch->folder = &folder;
                 batch->first = true;
-                ForEachName(folder, [&](std::string_view name) {
+                ForEachFileName(folder.names, [&](std::string_view name) {
                     if (batch->files.size() == kBatch) {
                         queued.push_back(std::move(batch));
                         batch = std::make_unique<Batch>();
@@ -780,17 +778,7 @@ private:
                     if (o_.replace && job.stamp.valid() && rewritten.count(key(job.stamp))) {
                         if (Stopped(cancel)) return true;
                         path.assign(folder.path).append(job.name);
-                        int err = 0;
-                        try {
-                            err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line,
-                                                                  int32_t pos, int32_t len) {
-                                rec.DodajWynik(path, przed, zn, po, line, pos, len);
-                            });
-                        } catch (const FileChangedError& e) {
-                            notWritten.emplace_back(e.what());
-                            sink.onNotWritten(path, e.what());
-                        }
-                        if (err) sink.onSkipped(path, err);
+                        SearchHere(searcher, path, sink, rec, notWritten);
                         if (searcher.readStamp().valid()) rewritten.insert(key(searcher.readStamp()));
                         continue;
                     }
@@ -809,11 +797,10 @@ private:
                         rewritten.insert(key(job.stamp));
                         try {
                             if (!o_.rewrites || o_.rewrites->beforeRewrite(path, job.readAs.view(), job.bytes))
-                                searcher.rewriteBatch().add(path, job.bytes, &job.readAs);
+                                searcher.rewriteBatch().add(path, job.bytes, std::move(job.readAs));
                         } catch (const FileChangedError& e) {
                             // Someone else's newer content wins; the run goes on.
-                            notWritten.emplace_back(e.what());
-                            sink.onNotWritten(path, e.what());
+                            ReportNotWritten(sink, notWritten, path, e);
                         }
                     }
                 }
@@ -905,10 +892,7 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
         [&o](const std::string& path) {
             if (o.rewrites) o.rewrites->afterRewrite(path);
         },
-        [&](const std::string& path, const FileChangedError& e) {
-            result.notWritten.emplace_back(e.what());
-            sink.onNotWritten(path, e.what());
-        }});
+        [&](const std::string& path, const FileChangedError& e) { ReportNotWritten(sink, result.notWritten, path, e); }});
     if (o.replace) searcher.setRewriteBatch(&batch);
     bool stopped = false;
     try {

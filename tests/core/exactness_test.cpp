@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -72,6 +74,38 @@ std::vector<std::string> PlainSearchFinds(const SearchCase& c) {
 
 class SearchExactnessTest : public ::testing::TestWithParam<SearchCase> {};
 
+// A run's records as "PATH:POSITION+LENGTH", matches only.
+struct Found : SearchSink {
+    std::vector<std::string> records;
+    void onRecord(const TWynik& w) override {
+        if (w.NumerLinii >= 0)
+            records.push_back(std::string(w.NazwaPliku) + ":" + std::to_string(w.Pozycja) + "+" +
+                              std::to_string(w.Dlugosc));
+    }
+};
+
+// The records a plain search of each file's whole search text gives, in the same form,
+// files[f] lying in folder as "f" + (10 + f); none when plain does not compile.
+std::optional<std::vector<std::string>> PlainRecords(PerlRegEx& plain, const std::vector<std::string>& files,
+                                                     const std::string& folder) {
+    try {
+        plain.Compile();
+    } catch (const RegexError&) {
+        return std::nullopt;
+    }
+    plain.Study();
+    std::vector<std::string> records;
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::string text;
+        BuildSearchText(files[f], text);
+        plain.setSubject(text);
+        for (bool ok = plain.Match(); ok; ok = plain.MatchAgain())
+            records.push_back(folder + "f" + std::to_string(10 + f) + ":" + std::to_string(plain.matchStart() + 1) +
+                              "+" + std::to_string(plain.matchEnd() - plain.matchStart()));
+    }
+    return records;
+}
+
 TEST_P(SearchExactnessTest, RunAndPlainSearchFindExactlyTheExpectedTexts) {
     const SearchCase& c = GetParam();
     EXPECT_EQ(PlainSearchFinds(c), c.found);
@@ -114,14 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
 // quotations, octal codes, "[:" in classes, NEL) around literal text, on generated
 // files in both code pages; every run must find what a plain search finds.
 TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
-    struct Found : SearchSink {
-        std::vector<std::string> records;
-        void onRecord(const TWynik& w) override {
-            if (w.NumerLinii >= 0)
-                records.push_back(std::string(w.NazwaPliku) + ":" + std::to_string(w.Pozycja) + "+" +
-                                  std::to_string(w.Dlugosc));
-        }
-    };
     std::mt19937 random(913);
     TempDir t;
     const std::string alphabet("ab1 :[]|\r\n\x85\xC2", 12);
@@ -145,22 +171,9 @@ TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
         for (const CodePage& cp : {CodePage::utf8(), CodePage::windows1250()}) {
             PerlRegEx plain(cp);
             plain.setRegEx(pattern);
-            try {
-                plain.Compile();
-            } catch (const RegexError&) {
-                continue;
-            }
-            plain.Study();
-            Found expected, run;
-            for (size_t f = 0; f < files.size(); ++f) {
-                std::string text;
-                BuildSearchText(files[f], text);
-                plain.setSubject(text);
-                for (bool ok = plain.Match(); ok; ok = plain.MatchAgain())
-                    expected.records.push_back(t.path() + "f" + std::to_string(10 + f) + ":" +
-                                               std::to_string(plain.matchStart() + 1) + "+" +
-                                               std::to_string(plain.matchEnd() - plain.matchStart()));
-            }
+            const auto expected = PlainRecords(plain, files, t.path());
+            if (!expected) continue; // not an expression PCRE2 compiles
+            Found run;
             RunOptions o;
             o.folders = t.path();
             o.mask = "*";
@@ -168,7 +181,7 @@ TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
             o.codePage = cp;
             o.threads = 1;
             RunSearch(o, run);
-            ASSERT_EQ(run.records, expected.records) << cp.name() << " " << pattern;
+            ASSERT_EQ(run.records, *expected) << cp.name() << " " << pattern;
             ++compared;
         }
     }
@@ -181,14 +194,6 @@ TEST(SearchExactness, GeneratedPatternsFindWhatAPlainSearchFinds) {
 // have required texts (with long parts between "k" and "s", and short): every run must
 // find what a plain search finds.
 TEST(SearchExactness, GeneratedCaselessSearchesFindWhatAPlainSearchFinds) {
-    struct Found : SearchSink {
-        std::vector<std::string> records;
-        void onRecord(const TWynik& w) override {
-            if (w.NumerLinii >= 0)
-                records.push_back(std::string(w.NazwaPliku) + ":" + std::to_string(w.Pozycja) + "+" +
-                                  std::to_string(w.Dlugosc));
-        }
-    };
     struct Page {
         CodePage cp;
         std::vector<std::string> units;  // what the files are made of
@@ -230,24 +235,11 @@ TEST(SearchExactness, GeneratedCaselessSearchesFindWhatAPlainSearchFinds) {
             PerlRegEx plain(page.cp);
             plain.setOptions(RegexOptionsFor(o.expr));
             plain.setRegEx(PatternFromOptions(expression, o.expr));
-            try {
-                plain.Compile();
-            } catch (const RegexError&) {
-                continue;
-            }
-            plain.Study();
-            Found expected, run;
-            for (size_t f = 0; f < files.size(); ++f) {
-                std::string text;
-                BuildSearchText(files[f], text);
-                plain.setSubject(text);
-                for (bool ok = plain.Match(); ok; ok = plain.MatchAgain())
-                    expected.records.push_back(t.path() + "f" + std::to_string(10 + f) + ":" +
-                                               std::to_string(plain.matchStart() + 1) + "+" +
-                                               std::to_string(plain.matchEnd() - plain.matchStart()));
-            }
+            const auto expected = PlainRecords(plain, files, t.path());
+            if (!expected) continue; // not an expression PCRE2 compiles
+            Found run;
             RunSearch(o, run);
-            ASSERT_EQ(run.records, expected.records) << page.cp.name() << " " << expression << " regular " << o.expr.regular;
+            ASSERT_EQ(run.records, *expected) << page.cp.name() << " " << expression << " regular " << o.expr.regular;
             ++compared;
         }
     }

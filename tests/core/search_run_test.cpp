@@ -510,15 +510,24 @@ TEST(Run, PlainTextFindsWhatTheEquivalentRegularExpressionFinds) {
     }
 }
 
+namespace {
+
+// Lines of text without the texts looked for below, at least size bytes of them.
+std::string Filler(size_t size) {
+    std::string filler;
+    while (filler.size() < size) filler += "filler text without it\n";
+    return filler;
+}
+
+} // namespace
+
 // Large files are first read in parts for the texts every match must hold; a text on
 // the border of two parts, at the very start or end, or after a NUL must give the
 // records of a full search.
 TEST(Run, LargeFilesReadInPartsFindWhatAFullSearchFinds) {
     TempDir t;
     constexpr size_t kPart = 256 * 1024;
-    const std::string line = "filler text without it\n";
-    std::string filler;
-    while (filler.size() < 3 * kPart) filler += line;
+    const std::string filler = Filler(3 * kPart);
     const std::string needle = "needle_in_it";
     for (size_t at : {size_t{0}, kPart - 1, kPart - needle.size() + 1, kPart, 2 * kPart - 5, filler.size() - needle.size()}) {
         std::string content = filler;
@@ -545,9 +554,7 @@ TEST(Run, LargeFilesReadInPartsFindWhatAFullSearchFinds) {
 TEST(Run, CaselessLargeFilesReadInPartsFindWhatAFullSearchFinds) {
     TempDir t;
     constexpr size_t kPart = 256 * 1024;
-    const std::string line = "filler text without it\n";
-    std::string filler;
-    while (filler.size() < 3 * kPart) filler += line;
+    const std::string filler = Filler(3 * kPart);
     // "mask_lock" written with other characters of its caseless matches.
     const std::string forms[] = {"MASK_LOCK", "Mask_Lock", "MA\xC5\xBF" "K_LOCK", "MASK_LOC\xE2\x84\xAA",
                                  "ma\xC5\xBF\xE2\x84\xAA_lock"};
