@@ -1,5 +1,6 @@
 // The literal scanner, every way this processor has, against a plain search of every
-// start. Any difference aborts.
+// start: whether the bytes hold a text, where the first one from a start stands, and
+// every start in turn through a cursor. Any difference aborts.
 //
 // Input: byte 0 holds the options, then each text as a length byte and its bytes, the
 // rest is the bytes scanned.
@@ -21,17 +22,29 @@ namespace {
 
 using namespace kwerda;
 
-bool NaiveHolds(const std::vector<ScanText>& texts, std::string_view bytes) {
-    for (const ScanText& t : texts) {
-        if (t.bytes.empty()) return true;
-        for (size_t at = 0; at + t.bytes.size() <= bytes.size(); ++at) {
+constexpr size_t kNone = std::string_view::npos;
+
+// The first start at or after from where a text stands.
+size_t NaiveFind(const std::vector<ScanText>& texts, std::string_view bytes, size_t from) {
+    for (size_t at = from; at <= bytes.size(); ++at)
+        for (const ScanText& t : texts) {
+            if (at + t.bytes.size() > bytes.size()) continue;
             bool all = true;
             for (size_t i = 0; i < t.bytes.size() && all; ++i)
                 all = bytes[at + i] == t.bytes[i] || (!t.partners.empty() && bytes[at + i] == t.partners[i]);
-            if (all) return true;
+            if (all) return at;
         }
-    }
-    return false;
+    return kNone;
+}
+
+[[noreturn]] void Differs(const char* what, long got, long expected, const std::vector<ScanText>& texts,
+                          std::string_view bytes) {
+    std::fprintf(stderr, "literal_scan: %s gives %ld, a plain search %ld\n", what, got, expected);
+    for (const ScanText& t : texts)
+        std::fprintf(stderr, "  text \"%s\" partners \"%s\"\n", fuzz::Printable(t.bytes).c_str(),
+                     fuzz::Printable(t.partners).c_str());
+    std::fprintf(stderr, "  bytes \"%s\"\n", fuzz::Printable(bytes).c_str());
+    std::abort();
 }
 
 } // namespace
@@ -63,19 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of its own, so that reading past its end is caught.
     const std::string bytes(reinterpret_cast<const char*>(data) + at, size - at);
 
-    const bool expected = NaiveHolds(texts, bytes);
+    const size_t first = NaiveFind(texts, bytes, 0);
+    const bool expected = first != kNone;
+    // A later start: the input's last byte tells where.
+    const size_t from = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back()) % (bytes.size() + 1);
+    const size_t firstFrom = NaiveFind(texts, bytes, from);
     const LiteralScan scan(texts);
+    static const char* const names[] = {"Portable", "Sse2", "Avx2"};
     for (LiteralScan::Way way : {LiteralScan::Way::Portable, LiteralScan::Way::Sse2, LiteralScan::Way::Avx2}) {
         if (!LiteralScan::Available(way)) continue;
-        if (scan.HoldsAny(bytes, way) != expected) {
-            std::fprintf(stderr, "literal_scan: way %d says %d, a plain search %d\n", static_cast<int>(way), !expected,
-                         expected);
-            for (const ScanText& t : texts)
-                std::fprintf(stderr, "  text \"%s\" partners \"%s\"\n", fuzz::Printable(t.bytes).c_str(),
-                             fuzz::Printable(t.partners).c_str());
-            std::fprintf(stderr, "  bytes \"%s\"\n", fuzz::Printable(bytes).c_str());
-            std::abort();
-        }
+        const char* name = names[static_cast<int>(way)];
+        if (scan.HoldsAny(bytes, way) != expected) Differs(name, !expected, expected, texts, bytes);
+        if (const size_t got = scan.Find(bytes, 0, way); got != first) Differs(name, long(got), long(first), texts, bytes);
+        if (const size_t got = scan.Find(bytes, from, way); got != firstFrom)
+            Differs(name, long(got), long(firstFrom), texts, bytes);
+    }
+    // Every start in turn, the way the scanner scans by default.
+    LiteralScan::Cursor cursor(scan, bytes);
+    for (size_t at = 0, turns = 0; at <= bytes.size() && turns < 64; ++turns) {
+        const size_t want = NaiveFind(texts, bytes, at);
+        const size_t got = cursor.next(at);
+        if (got != want) Differs("a cursor", long(got), long(want), texts, bytes);
+        if (got == kNone) break;
+        // On past the start found, or (now and then) to a start before it.
+        at = (turns % 3 == 2 && got > at) ? at + (got - at) / 2 + 1 : got + 1;
     }
     return 0;
 }

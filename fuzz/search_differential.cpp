@@ -28,6 +28,7 @@ using namespace kwerda;
 
 struct Match {
     int64_t line, pos, len;
+    std::string before, found, after;
     bool operator==(const Match&) const = default;
 };
 
@@ -36,7 +37,9 @@ public:
     std::vector<Match> found;
     bool skipped = false;
     void onRecord(const TWynik& w) override {
-        if (w.NumerLinii >= 0) found.push_back({w.NumerLinii, w.Pozycja, w.Dlugosc});
+        if (w.NumerLinii >= 0)
+            found.push_back({w.NumerLinii, w.Pozycja, w.Dlugosc, std::string(w.TekstPrzed),
+                             std::string(w.TekstZnaleziony), std::string(w.TekstPo)});
     }
     void onSkipped(std::string_view, int) override { skipped = true; }
 };
@@ -53,8 +56,10 @@ using kwerda::fuzz::Printable;
 
 void Print(const char* who, const std::vector<Match>& m) {
     std::fprintf(stderr, "  %s:", who);
-    for (const Match& x : m) std::fprintf(stderr, " (line %lld, pos %lld, len %lld)", (long long)x.line,
-                                          (long long)x.pos, (long long)x.len);
+    for (const Match& x : m)
+        std::fprintf(stderr, " (line %lld, pos %lld, len %lld, \"%s\" \"%s\" \"%s\")", (long long)x.line,
+                     (long long)x.pos, (long long)x.len, Printable(x.before).c_str(), Printable(x.found).c_str(),
+                     Printable(x.after).c_str());
     std::fprintf(stderr, "\n");
 }
 
@@ -82,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.replace = bits & 64;
     o.replacement = "<$0>";
     o.crlfBreaks = bits & 128;
+    // Context lengths from none to a few characters, and the usual 20, by the file's size.
+    o.context = file.size() % 8 == 7 ? 20 : static_cast<int>(file.size() % 8);
 
     // The plain search: the search text built whole, every match in turn.
     PerlRegEx plain(o.codePage);
@@ -109,9 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plain.setSubject(text);
         try {
             for (bool ok = plain.Match(); ok; ok = plain.MatchAgain()) {
-                const int64_t start = static_cast<int64_t>(plain.matchStart());
-                expected.push_back({LiniaPozycji(text, start + 1), start + 1,
-                                    static_cast<int64_t>(plain.matchEnd() - plain.matchStart())});
+                const size_t start = plain.matchStart(), len = plain.matchEnd() - start;
+                std::string found = plain.MatchedExpression();
+                // A file with a NUL is searched but never rewritten: no replacement shown.
+                if (o.replace && file.find('\0') == std::string::npos) found += " | " + plain.ComputeReplacement();
+                expected.push_back({LiniaPozycji(text, int64_t(start) + 1), int64_t(start) + 1, int64_t(len),
+                                    std::string(Otoczenie(text, start, len, -o.context, o.codePage)), found,
+                                    std::string(Otoczenie(text, start, len, o.context, o.codePage))});
             }
             // A file with a NUL is never rewritten: its search text ends there.
             if (o.replace && !expected.empty() && file.find('\0') == std::string::npos) {

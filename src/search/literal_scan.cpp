@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && !defined(KWERDA_PORTABLE_SCAN)
 #define KWERDA_SCAN_SIMD 1
@@ -73,26 +74,34 @@ Test TestFor(const Text& t, size_t i) {
     return (diff & (diff - 1)) == 0 ? Test::OneBit : Test::TwoBytes;
 }
 
+constexpr size_t kNone = std::string_view::npos;
+
 // Each text by memchr of the bytes its least common position accepts, compared whole
-// where one is found.
-bool PortableScan(const Text* texts, size_t count, const unsigned char* begin, size_t size) {
-    for (const Text* t = texts; t != texts + count; ++t) {
+// where one is found: the first start of any of them, or kNone.
+size_t PortableScan(const Text* texts, size_t count, const unsigned char* begin, size_t size) {
+    size_t first = kNone;
+    for (const Text* t = texts; t != texts + count && first != 0; ++t) {
         const size_t len = t->lo.size();
         if (len > size) continue;
         const size_t f = t->first;
         for (const unsigned char c : {Lo(*t, f), Hi(*t, f)}) {
+            if (first == 0) break;
             const unsigned char* from = begin + f;
-            const unsigned char* const last = begin + size - (len - f);
+            // Only starts before the first one found so far count.
+            const unsigned char* const last = begin + std::min(size - len, first == kNone ? size : first - 1) + f;
             while (from <= last) {
                 const auto* hit = static_cast<const unsigned char*>(std::memchr(from, c, size_t(last - from) + 1));
                 if (!hit) break;
-                if (TextAt(*t, hit - f)) return true;
+                if (TextAt(*t, hit - f)) {
+                    first = size_t(hit - f - begin);
+                    break;
+                }
                 from = hit + 1;
             }
             if (Lo(*t, f) == Hi(*t, f)) break;
         }
     }
-    return false;
+    return first;
 }
 
 } // namespace
@@ -178,7 +187,7 @@ bool LiteralScan::Available(Way way) {
 namespace {
 
 // Runs block(base, size, at) over every start of the bytes, width starts at a time,
-// until it finds a text. The last starts, where the loads of a whole block would pass
+// until it finds a text; gives the first start where one stands, or kNone. The last starts, where the loads of a whole block would pass
 // the end, are tested in a buffer of zeros with room for the loads of their blocks:
 // bytes beyond the end may pass the tests of two positions but never a whole
 // comparison, which is bounded by the bytes copied. Inlined into each block scan, so
@@ -187,19 +196,19 @@ constexpr size_t kPadBuffer = 256;
 static_assert(kPadBuffer >= 2 * (kTestReach + 32), "room for the last blocks");
 
 template <class Block>
-__attribute__((always_inline)) inline bool Blocks(const Group& g, const unsigned char* begin, size_t size,
-                                                  size_t width, Block&& block) {
+__attribute__((always_inline)) inline size_t Blocks(const Group& g, const unsigned char* begin, size_t size,
+                                                    size_t width, Block&& block) {
     size_t at = 0;
     if (size >= g.farthest + width)
         for (const size_t last = size - g.farthest - width; at <= last; at += width)
-            if (block(begin, size, at)) return true;
-    if (at + g.shortest > size) return false;
+            if (const size_t found = block(begin, size, at); found != kNone) return found;
+    if (at + g.shortest > size) return kNone;
     alignas(32) unsigned char pad[kPadBuffer] = {};
     const size_t left = size - at; // less than g.farthest + width
     std::memcpy(pad, begin + at, left);
     for (size_t from = 0; from < left; from += width)
-        if (block(pad, left, from)) return true;
-    return false;
+        if (const size_t found = block(pad, left, from); found != kNone) return at + found;
+    return kNone;
 }
 
 // The bytes a position is compared with in a block: want (after setting orBits), or
@@ -215,19 +224,29 @@ Probe ProbeFor(const Text& t, size_t i) {
     return {0, lo, hi};
 }
 
-// The starts of a block where the two tests of text t both held (bits of hits) whose
-// text stands whole there.
-inline bool Confirm(const Text& t, uint32_t hits, const unsigned char* base, size_t size, size_t at) {
+// The first start of a block where the two tests of text t both held (bits of hits)
+// and the text stands whole, or kNone.
+inline size_t Confirm(const Text& t, uint32_t hits, const unsigned char* base, size_t size, size_t at) {
     while (hits) {
         const size_t start = at + size_t(__builtin_ctz(hits));
-        if (start + t.lo.size() <= size && TextAt(t, base + start)) return true;
+        if (start + t.lo.size() <= size && TextAt(t, base + start)) return start;
         hits &= hits - 1;
     }
-    return false;
+    return kNone;
+}
+
+// The first start of a block where one of a group's texts stands (kNone: none); both
+// tells where each text's two tests held.
+template <size_t N, class Both>
+__attribute__((always_inline)) inline size_t FirstInBlock(const Text* texts, Both&& both, const unsigned char* base,
+                                                          size_t size, size_t from) {
+    size_t first = kNone;
+    for (size_t i = 0; i < N; ++i) first = std::min(first, Confirm(texts[i], both(i), base, size, from));
+    return first;
 }
 
 template <size_t N, Test K>
-bool Sse2Group(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
+size_t Sse2Group(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
     __m128i orBits[2][N], want[2][N], other[2][N];
     size_t at[2][N];
     for (size_t i = 0; i < N; ++i)
@@ -249,15 +268,14 @@ bool Sse2Group(const Text* texts, const Group& g, const unsigned char* begin, si
         const unsigned char* const p = base + from;
         __m128i any = both(0, p);
         for (size_t i = 1; i < N; ++i) any = _mm_or_si128(any, both(i, p));
-        if (_mm_movemask_epi8(any) == 0) return false;
-        for (size_t i = 0; i < N; ++i)
-            if (Confirm(texts[i], uint32_t(_mm_movemask_epi8(both(i, p))), base, size, from)) return true;
-        return false;
+        if (_mm_movemask_epi8(any) == 0) return kNone;
+        return FirstInBlock<N>(texts, [&](size_t i) { return uint32_t(_mm_movemask_epi8(both(i, p))); }, base, size,
+                               from);
     });
 }
 
 template <size_t N, Test K>
-__attribute__((target("avx2"))) bool Avx2Group(const Text* texts, const Group& g, const unsigned char* begin,
+__attribute__((target("avx2"))) size_t Avx2Group(const Text* texts, const Group& g, const unsigned char* begin,
                                                 size_t size) {
     __m256i orBits[2][N], want[2][N], other[2][N];
     size_t at[2][N];
@@ -283,16 +301,16 @@ __attribute__((target("avx2"))) bool Avx2Group(const Text* texts, const Group& g
         const unsigned char* const p = base + from;
         __m256i any = both(0, p);
         for (size_t i = 1; i < N; ++i) any = _mm256_or_si256(any, both(i, p));
-        if (_mm256_testz_si256(any, any)) return false;
-        for (size_t i = 0; i < N; ++i)
-            if (Confirm(texts[i], uint32_t(_mm256_movemask_epi8(both(i, p))), base, size, from)) return true;
-        return false;
+        if (_mm256_testz_si256(any, any)) return kNone;
+        return FirstInBlock<N>(
+            texts, [&](size_t i) __attribute__((target("avx2"))) { return uint32_t(_mm256_movemask_epi8(both(i, p))); },
+            base, size, from);
     });
 }
 
 // One group, scanned by the block scan made for its number of texts and kind of test.
 template <template <size_t, Test> class Scan>
-bool GroupScan(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
+size_t GroupScan(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
     auto byCount = [&]<Test K>() {
         switch (g.count) {
         case 1: return Scan<1, K>::Run(texts, g, begin, size);
@@ -310,42 +328,75 @@ bool GroupScan(const Text* texts, const Group& g, const unsigned char* begin, si
 
 template <size_t N, Test K>
 struct Sse2Scan {
-    static bool Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Sse2Group<N, K>(t, g, b, s); }
+    static size_t Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Sse2Group<N, K>(t, g, b, s); }
 };
 template <size_t N, Test K>
 struct Avx2Scan {
-    static bool Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Avx2Group<N, K>(t, g, b, s); }
+    static size_t Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Avx2Group<N, K>(t, g, b, s); }
 };
 
 } // namespace
 
 #endif
 
+size_t LiteralScan::FindInGroup(const Group& g, const unsigned char* begin, size_t size, Way way) const {
+    if (size < g.shortest) return kNone;
+    const Text* const texts = texts_.data() + g.from;
+    switch (way) {
+#if KWERDA_SCAN_SIMD
+    case Way::Avx2:
+        return GroupScan<Avx2Scan>(texts, g, begin, size);
+    case Way::Sse2:
+        return GroupScan<Sse2Scan>(texts, g, begin, size);
+#endif
+    default:
+        return PortableScan(texts, g.count, begin, size);
+    }
+}
+
 bool LiteralScan::HoldsAny(std::string_view bytes, Way way) const {
     if (holdsEmpty_) return true;
     if (!Available(way)) way = Way::Portable;
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t size = bytes.size();
-    for (const Group& g : groups_) {
-        if (size < g.shortest) continue;
-        const Text* const texts = texts_.data() + g.from;
-        bool found;
-        switch (way) {
-#if KWERDA_SCAN_SIMD
-        case Way::Avx2:
-            found = GroupScan<Avx2Scan>(texts, g, begin, size);
-            break;
-        case Way::Sse2:
-            found = GroupScan<Sse2Scan>(texts, g, begin, size);
-            break;
-#endif
-        default:
-            found = PortableScan(texts, g.count, begin, size);
-            break;
-        }
-        if (found) return true;
-    }
+    for (const Group& g : groups_)
+        if (FindInGroup(g, begin, bytes.size(), way) != kNone) return true;
     return false;
 }
+
+size_t LiteralScan::Find(std::string_view bytes, size_t from, Way way) const {
+    if (from > bytes.size()) return kNone;
+    if (holdsEmpty_) return from;
+    if (!Available(way)) way = Way::Portable;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data()) + from;
+    size_t first = kNone;
+    for (const Group& g : groups_) {
+        // A later group need only look at the starts before the first one found.
+        const size_t size = first == kNone ? bytes.size() - from : std::min(bytes.size() - from, first + longest_);
+        first = std::min(first, FindInGroup(g, begin, size, way));
+    }
+    return first == kNone ? kNone : from + first;
+}
+
+LiteralScan::Cursor::Cursor(const LiteralScan& scan, std::string_view bytes)
+    : scan_(scan), bytes_(bytes), next_(scan.groups_.size()), valid_(scan.groups_.size(), false) {}
+
+size_t LiteralScan::Cursor::next(size_t from) {
+    if (from > bytes_.size()) return kNone;
+    if (scan_.holdsEmpty_) return from;
+    const Way way = scan_.way_;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes_.data());
+    size_t first = kNone;
+    for (size_t i = 0; i < scan_.groups_.size(); ++i) {
+        // A group's first start from an earlier call stands while it is not passed.
+        if (!valid_[i] || (next_[i] != kNone && next_[i] < from)) {
+            const size_t found = scan_.FindInGroup(scan_.groups_[i], begin + from, bytes_.size() - from, way);
+            next_[i] = found == kNone ? kNone : from + found;
+            valid_[i] = true;
+        }
+        first = std::min(first, next_[i]);
+    }
+    return first;
+}
+
 
 } // namespace kwerda

@@ -1,5 +1,5 @@
 #pragma once
-// A scanner that tells whether bytes hold one of a few literal texts, each position of
+// A scanner that tells whether and where bytes hold one of a few literal texts, each position of
 // a text accepting one byte value or two (a byte and its case partner). Made once, it
 // serves any number of threads: its methods are const and it keeps no state between
 // calls.
@@ -41,6 +41,27 @@ public:
     // The same, scanning one given way (Portable where the way is not available).
     bool HoldsAny(std::string_view bytes, Way way) const;
 
+    // The first start at or after from where one of the texts stands, or npos.
+    size_t Find(std::string_view bytes, size_t from = 0) const { return Find(bytes, from, way_); }
+    size_t Find(std::string_view bytes, size_t from, Way way) const;
+    // True when one of the texts is empty: every start holds it.
+    bool holdsEmpty() const { return holdsEmpty_; }
+
+    // The texts of one buffer from left to right: next(from) gives the first start at or
+    // after from where one of them stands (npos: none), from never going back between
+    // calls. Each group of texts scans the bytes only once in all.
+    class Cursor {
+    public:
+        Cursor(const LiteralScan& scan, std::string_view bytes);
+        size_t next(size_t from);
+
+    private:
+        const LiteralScan& scan_;
+        std::string_view bytes_;
+        std::vector<size_t> next_; // each group's first start found, npos when none is left
+        std::vector<bool> valid_;  // whether next_ has been found
+    };
+
     // True when this build and this processor can scan that way.
     static bool Available(Way way);
     // The way HoldsAny(bytes) scans.
@@ -67,6 +88,10 @@ public:
     };
 
 private:
+    // The first start where one of a group's texts stands in [begin, begin + size), or
+    // npos.
+    size_t FindInGroup(const Group& g, const unsigned char* begin, size_t size, Way way) const;
+
     std::vector<Text> texts_;
     std::vector<Group> groups_;
     size_t longest_ = 0;

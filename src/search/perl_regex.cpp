@@ -680,16 +680,27 @@ bool PerlRegEx::MatchFrom(size_t from) { return d->search(from); }
 
 bool PerlRegEx::MatchesIn(std::string_view text, size_t* at)
 {
+    size_t start = 0, end = 0;
+    const bool found = MatchIn(text, 0, &start, &end);
+    if (found && at) *at = start;
+    return found;
+}
+
+bool PerlRegEx::MatchIn(std::string_view text, size_t from, size_t* start, size_t* end)
+{
     if (!d->code) d->compile();
     d->forgetMatch();
     d->next = d->subject.size();
-    if (text.empty()) return false;
+    if (from >= text.size()) return false;
     const auto s = reinterpret_cast<PCRE2_SPTR>(text.data());
-    const int rc = d->jit ? pcre2_jit_match(d->code, s, text.size(), 0, PCRE2_NOTEMPTY, d->matchData, d->matchContext)
-                          : pcre2_match(d->code, s, text.size(), 0, PCRE2_NOTEMPTY, d->matchData, nullptr);
+    const int rc = d->jit ? pcre2_jit_match(d->code, s, text.size(), from, PCRE2_NOTEMPTY, d->matchData, d->matchContext)
+                          : pcre2_match(d->code, s, text.size(), from, PCRE2_NOTEMPTY, d->matchData, nullptr);
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) throw RegexError(RegexError::Limit, pcreMessage(rc));
-    if (rc >= 0 && at) *at = pcre2_get_ovector_pointer(d->matchData)[0];
-    return rc >= 0;
+    if (rc < 0) return false;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(d->matchData);
+    *start = ov[0];
+    *end = ov[1];
+    return true;
 }
 
 std::string PerlRegEx::MatchedExpression() const { return std::string(MatchedExpressionView()); }

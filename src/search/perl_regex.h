@@ -87,6 +87,10 @@ public:
     // receives where the first one starts. The subject stays, but the current match is
     // forgotten.
     bool MatchesIn(std::string_view text, size_t* at = nullptr);
+    // Searches text (which the object does not keep) from byte from on, by the same
+    // rules as MatchFrom: true with the match at [*start, *end) when there is one. The
+    // subject stays, but the current match is forgotten.
+    bool MatchIn(std::string_view text, size_t from, size_t* start, size_t* end);
 
     std::string MatchedExpression() const;
     std::string_view MatchedExpressionView() const;

@@ -313,6 +313,11 @@ public:
         if (nul) bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
         if (bytes.empty()) return 0;
         if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
+        if (lineBreakBlind_ && !replacing && !std::memchr(bytes.data(), '\r', bytes.size())) {
+            const int err = SearchBytes(bytes, onMatch);
+            if (file_.size() >= kKeptBufferSize) file_ = FileBuffer();
+            return err;
+        }
         size_t firstInBytes = 0;
         if (lineBreakBlind_ && !regex_.MatchesIn(bytes, &firstInBytes)) return 0;
         // Its search text may still be (up to twice) too large: positions beyond the
@@ -394,6 +399,84 @@ public:
     }
 
 private:
+    // Searches the bytes (no NUL) of a file without a CR for an expression blind to line
+    // breaks. Its search text differs from them only by a CR before each LF and a CR LF
+    // after a last line without one, so a match lies on the same line in both: at byte s
+    // of the bytes and at s plus the number of LFs before s in the search text. With
+    // required texts only the lines that hold one are searched, as every match holds one
+    // and none spans a line break. Returns 0, or EOVERFLOW for a search text too large for
+    // the record's positions (told at the first match, as a file without one is none).
+    template <class OnMatch>
+    int SearchBytes(std::string_view bytes, OnMatch& onMatch) {
+        const char* const b = bytes.data();
+        const size_t size = bytes.size();
+        const bool byLines = !required_.empty() && !required_.holdsEmpty();
+        LiteralScan::Cursor texts(required_, byLines ? bytes : std::string_view());
+        size_t pos = 0, counted = 0;
+        int32_t line = 0;
+        bool first = true;
+        while (pos < size) {
+            // The bytes searched this time: the rest, or the line of the next required text.
+            size_t from = pos, end = size;
+            if (byLines) {
+                const size_t hit = texts.next(pos);
+                if (hit == std::string_view::npos) break;
+                if (const void* lf = memrchr(b + pos, '\n', hit - pos)) from = static_cast<const char*>(lf) - b + 1;
+                const void* lf = std::memchr(b + hit, '\n', size - hit);
+                end = lf ? static_cast<const char*>(lf) - b + 1 : size;
+            }
+            size_t start = 0, stop = 0;
+            while (regex_.MatchIn(bytes.substr(0, end), from, &start, &stop)) {
+                if (first) {
+                    first = false;
+                    if (size > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
+                }
+                line += static_cast<int32_t>(std::count(b + counted, b + start, '\n'));
+                counted = start;
+                onMatch(ContextBefore(bytes, start), bytes.substr(start, stop - start), ContextAfter(bytes, stop), line,
+                        static_cast<int32_t>(start + static_cast<size_t>(line) + 1),
+                        static_cast<int32_t>(stop - start));
+                from = stop;
+            }
+            pos = end;
+        }
+        return 0;
+    }
+
+    // The context before byte at, and after it, of the bytes of a file without a CR, as
+    // its search text has them. The bytes looked at reach as far as the characters asked
+    // for may (4 bytes each) and a few more, so that a character is read as it is in the
+    // whole text.
+    size_t ContextReach() const { return 4 * static_cast<size_t>(o_.context) + 8; }
+    std::string_view ContextBefore(std::string_view bytes, size_t at) {
+        if (o_.context <= 0) return {};
+        const size_t from = at > ContextReach() ? at - ContextReach() : 0;
+        const std::string_view text = WithCrLf(bytes.substr(from, at - from), false, before_);
+        return Otoczenie(text, text.size(), 0, -o_.context, o_.codePage);
+    }
+    std::string_view ContextAfter(std::string_view bytes, size_t at) {
+        if (o_.context <= 0) return {};
+        const size_t to = std::min(bytes.size(), at + ContextReach());
+        const bool lastBreak = to == bytes.size() && bytes.back() != '\n';
+        return Otoczenie(WithCrLf(bytes.substr(at, to - at), lastBreak, after_), 0, 0, o_.context, o_.codePage);
+    }
+    // Bytes without a CR as a search text has them (each LF after a CR; with lastBreak a
+    // CR LF after them): the bytes themselves when that changes nothing, else out.
+    static std::string_view WithCrLf(std::string_view bytes, bool lastBreak, std::string& out) {
+        const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+        if (!lf && !lastBreak) return bytes;
+        out.clear();
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        for (; lf; lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+            out.append(p, size_t(lf - p)).append("\r\n", 2);
+            p = lf + 1;
+        }
+        out.append(p, size_t(end - p));
+        if (lastBreak) out.append("\r\n", 2);
+        return out;
+    }
+
     // Reads path into file_, timing it (readNs_). Sets *passedOver, with file_ left
     // empty, for a large file without any of the required texts.
     int ReadFile(const std::string& path, bool* passedOver) {
@@ -439,7 +522,7 @@ private:
     RewriteBatch* batch_ = nullptr;
     bool defer_ = false, deferred_ = false;
     uint64_t readNs_ = 0;
-    std::string raw_, text_, found_;
+    std::string raw_, text_, found_, before_, after_;
     // The replaced matches of the file being searched, their texts one after the
     // other in editTexts_.
     struct Edit {

@@ -246,6 +246,98 @@ TEST(SearchExactness, GeneratedCaselessSearchesFindWhatAPlainSearchFinds) {
     EXPECT_GT(compared, 250);
 }
 
+// A run's records in full: "PATH line POSITION+LENGTH [BEFORE|FOUND|AFTER]".
+struct FullRecords : SearchSink {
+    std::vector<std::string> records;
+    void onRecord(const TWynik& w) override {
+        if (w.NumerLinii >= 0)
+            records.push_back(std::string(w.NazwaPliku) + " " + std::to_string(w.NumerLinii) + " " +
+                              std::to_string(w.Pozycja) + "+" + std::to_string(w.Dlugosc) + " [" +
+                              std::string(w.TekstPrzed) + "|" + std::string(w.TekstZnaleziony) + "|" +
+                              std::string(w.TekstPo) + "]");
+    }
+};
+
+// Files with LF line breaks alone are searched in their own bytes (line by line where
+// every match holds one of a few texts): every record, its line and both contexts
+// included, must be what a plain search of the whole search text gives. The files hold
+// many lines, lines with one of the texts but no match, characters of several bytes
+// (and a cut one) where contexts end, and a last line with and without its line break;
+// the expressions give one group of required texts, several groups, or none.
+TEST(SearchExactness, LfFilesGiveThePlainSearchsRecordsWithLinesAndContexts) {
+    std::mt19937 random(1213);
+    const std::vector<std::string> units = {"spin_lock", "mutex_lock", "rcu_read_lock", "(", "(", " ", "\n", "\n",
+                                            "x", "_", "k", "\xC4\x85", "\xE2\x82\xAC", "\xE2\x84\xAA", "\xC3", "lock"};
+    const std::vector<std::pair<std::string, bool>> expressions = {
+        {"(spin_lock|mutex_lock|rcu_read_lock)\\(", true},
+        {"lock\\(", true},
+        {"\\block\\b", true},
+        {"(t1|t2|t3|t4|t5|spin|mutex)_lock", true}, // more texts than one group holds
+        {"^spin", true},
+        {"lock$", true},
+        {"\\(\\ ?x", true},
+        {"[a-z_]+\\(", true}, // no required text: the whole bytes at once
+        {"\xC4\x85+", true},
+        {"lock(", false},
+        {"mutex_lock", false},
+    };
+    int compared = 0;
+    for (const CodePage& cp : {CodePage::utf8(), CodePage::windows1250()}) {
+        TempDir t;
+        std::vector<std::string> files;
+        for (int f = 0; f < 12; ++f) {
+            std::string text;
+            const int length = static_cast<int>(random() % (f < 4 ? 400 : 60));
+            for (int i = 0; i < length; ++i) text += units[random() % units.size()];
+            if (f % 3 == 0) text += "\n";
+            files.push_back(text);
+            t.write("f" + std::to_string(10 + f), text);
+        }
+        for (const auto& [expression, regular] : expressions)
+            for (bool caseless : {false, true})
+                for (int context : {0, 1, 3, 20, 100}) {
+                    RunOptions o;
+                    o.folders = t.path();
+                    o.mask = "*";
+                    o.expression = expression;
+                    o.codePage = cp;
+                    o.context = context;
+                    o.expr.regular = regular;
+                    o.expr.caseSensitive = !caseless;
+                    PerlRegEx plain(cp);
+                    plain.setOptions(RegexOptionsFor(o.expr));
+                    plain.setRegEx(PatternFromOptions(expression, o.expr));
+                    plain.Study();
+                    std::vector<std::string> expected;
+                    for (size_t f = 0; f < files.size(); ++f) {
+                        std::string text;
+                        BuildSearchText(files[f], text);
+                        plain.setSubject(text);
+                        for (bool ok = plain.Match(); ok; ok = plain.MatchAgain()) {
+                            const size_t start = plain.matchStart(), len = plain.matchEnd() - start;
+                            expected.push_back(t.path() + "f" + std::to_string(10 + f) + " " +
+                                               std::to_string(LiniaPozycji(text, int64_t(start) + 1)) + " " +
+                                               std::to_string(start + 1) + "+" + std::to_string(len) + " [" +
+                                               std::string(Otoczenie(text, start, len, -context, cp)) + "|" +
+                                               plain.MatchedExpression() + "|" +
+                                               std::string(Otoczenie(text, start, len, context, cp)) + "]");
+                        }
+                    }
+                    for (int threads : {1, 2}) {
+                        o.threads = threads;
+                        FullRecords run;
+                        const RunResult r = RunSearch(o, run);
+                        ASSERT_EQ(r.outcome, RunOutcome::Finished) << r.error;
+                        ASSERT_EQ(run.records, expected) << cp.name() << " " << expression << " caseless " << caseless
+                                                         << " context " << context << " threads " << threads;
+                        compared += static_cast<int>(expected.size());
+                    }
+                }
+    }
+    // Most of the comparisons were of records, not of empty lists.
+    EXPECT_GT(compared, 10000);
+}
+
 // ---- Saved files ----
 
 struct SavedCase {

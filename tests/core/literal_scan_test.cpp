@@ -21,20 +21,26 @@ std::vector<Way> AvailableWays() {
 
 const char* Name(Way w) { return w == Way::Portable ? "portable" : w == Way::Sse2 ? "SSE2" : "AVX2"; }
 
-// The plain answer: some start where every byte is one of the two its position accepts.
-bool NaiveHolds(const std::vector<ScanText>& texts, std::string_view bytes) {
-    for (const ScanText& t : texts) {
-        if (t.bytes.empty()) return true;
-        for (size_t at = 0; at + t.bytes.size() <= bytes.size(); ++at) {
+constexpr size_t kNone = std::string_view::npos;
+
+// The plain answer: the first start at or after from where every byte of a text is one
+// of the two its position accepts.
+size_t NaiveFind(const std::vector<ScanText>& texts, std::string_view bytes, size_t from = 0) {
+    for (size_t at = from; at <= bytes.size(); ++at)
+        for (const ScanText& t : texts) {
+            if (at + t.bytes.size() > bytes.size()) continue;
             bool all = true;
             for (size_t i = 0; i < t.bytes.size() && all; ++i) {
                 const char partner = t.partners.empty() ? t.bytes[i] : t.partners[i];
                 all = bytes[at + i] == t.bytes[i] || bytes[at + i] == partner;
             }
-            if (all) return true;
+            if (all) return at;
         }
-    }
-    return false;
+    return kNone;
+}
+
+bool NaiveHolds(const std::vector<ScanText>& texts, std::string_view bytes) {
+    return NaiveFind(texts, bytes) != kNone;
 }
 
 // Partners of ASCII letters: each letter's other case.
@@ -71,7 +77,11 @@ TEST_P(LiteralScanCaseTest, EveryWayGivesTheExpectedAnswer) {
     const ScanCase& c = GetParam();
     ASSERT_EQ(NaiveHolds(c.texts, c.bytes), c.holds) << "the case itself is wrong";
     const LiteralScan scan(c.texts);
-    for (Way w : AvailableWays()) EXPECT_EQ(scan.HoldsAny(c.bytes, w), c.holds) << Name(w);
+    const size_t first = NaiveFind(c.texts, c.bytes);
+    for (Way w : AvailableWays()) {
+        EXPECT_EQ(scan.HoldsAny(c.bytes, w), c.holds) << Name(w);
+        EXPECT_EQ(scan.Find(c.bytes, 0, w), first) << Name(w);
+    }
     EXPECT_EQ(scan.HoldsAny(c.bytes), c.holds);
 }
 
@@ -157,9 +167,16 @@ TEST(LiteralScan, TextsAtEveryStartOfBytesOfEveryLength) {
                     // Where the text is caseless, its other case stands there.
                     std::string other = filler;
                     other.replace(at, t.bytes.size(), t.partners.empty() ? t.bytes : t.partners);
+                    const size_t first = NaiveFind(texts, bytes), otherFirst = NaiveFind(texts, other);
+                    ASSERT_LE(first, at);
                     for (Way w : ways) {
                         ASSERT_TRUE(scan.HoldsAny(bytes, w)) << Name(w) << " size " << size << " at " << at;
                         ASSERT_TRUE(scan.HoldsAny(other, w)) << Name(w) << " size " << size << " at " << at;
+                        ASSERT_EQ(scan.Find(bytes, 0, w), first) << Name(w) << " size " << size << " at " << at;
+                        ASSERT_EQ(scan.Find(other, 0, w), otherFirst) << Name(w) << " size " << size << " at " << at;
+                        // From just past it, the next one (if any) lies beyond.
+                        ASSERT_EQ(scan.Find(bytes, first + 1, w), NaiveFind(texts, bytes, first + 1))
+                            << Name(w) << " size " << size << " at " << at;
                         ++compared;
                     }
                 }
@@ -209,10 +226,26 @@ TEST(LiteralScan, EveryWayGivesThePlainAnswerOnGeneratedInputs) {
             const size_t at = random() % bytes.size();
             bytes.replace(at, std::min(put.size(), bytes.size() - at), put.substr(0, std::min(put.size(), bytes.size() - at)));
         }
-        const bool expected = NaiveHolds(texts, bytes);
+        const size_t first = NaiveFind(texts, bytes);
+        const bool expected = first != kNone;
         (expected ? held : notHeld)++;
         const LiteralScan scan(texts);
-        for (Way w : ways) ASSERT_EQ(scan.HoldsAny(bytes, w), expected) << Name(w) << " case " << n;
+        const size_t from = random() % (bytes.size() + 1);
+        const size_t firstFrom = NaiveFind(texts, bytes, from);
+        for (Way w : ways) {
+            ASSERT_EQ(scan.HoldsAny(bytes, w), expected) << Name(w) << " case " << n;
+            ASSERT_EQ(scan.Find(bytes, 0, w), first) << Name(w) << " case " << n;
+            ASSERT_EQ(scan.Find(bytes, from, w), firstFrom) << Name(w) << " case " << n << " from " << from;
+        }
+        // A cursor gives every start in turn, also when asked from a start short of the
+        // one it gave last.
+        LiteralScan::Cursor cursor(scan, bytes);
+        for (size_t at = 0, turn = 0; at <= bytes.size(); ++turn) {
+            const size_t got = cursor.next(at);
+            ASSERT_EQ(got, NaiveFind(texts, bytes, at)) << "case " << n << " from " << at;
+            if (got == kNone) break;
+            at = turn % 3 == 2 && got > at ? at + (got - at) / 2 + 1 : got + 1;
+        }
     }
     // Both answers came up often enough to mean something.
     EXPECT_GT(held, 500);
