@@ -6,7 +6,7 @@ what=${1:-build}
 pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
       qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
       qt6-translations-l10n
-      libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev
+      libhyperscan-dev libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev
       librsvg2-bin)
 if [ "$what" = test ]; then
   # the desktop's own checkers of the installed tree

@@ -191,6 +191,133 @@ bool LineBreakFree(std::string_view p) {
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The characters a plain syntax takes escaped for themselves: the special ones, and a
+// few more that patterns escape out of habit.
+bool Escapable(char c) { return c != '\0' && std::string_view("\\.^$|?*+()[]{}-/ #").find(c) != std::string_view::npos; }
+
+// A counted repeat "{n}", "{n,}" or "{n,m}" (n <= m <= 1000) at p[i]: its length, or 0.
+size_t CountedRepeat(std::string_view p, size_t i) {
+    size_t j = i + 1;
+    auto number = [&](int& value) {
+        const size_t from = j;
+        value = 0;
+        while (j < p.size() && IsDigit(p[j]) && j - from < 4) value = value * 10 + (p[j++] - '0');
+        return j > from && value <= 1000;
+    };
+    int n = 0, m = 0;
+    if (!number(n)) return 0;
+    if (j < p.size() && p[j] == ',') {
+        ++j;
+        if (j < p.size() && p[j] != '}' && (!number(m) || m < n)) return 0;
+    }
+    return j < p.size() && p[j] == '}' ? j + 1 - i : 0;
+}
+
+} // namespace
+
+bool PlainByteSyntax(std::string_view p, const CodePage& codePage, bool caseless) {
+    if (caseless && !codePage.isUtf8()) return false;
+    // Caseless, "k" and "s" also match characters above ASCII (KELVIN SIGN, LONG S).
+    auto caselessSafe = [&](char c) { return !caseless || (c != 'k' && c != 'K' && c != 's' && c != 'S'); };
+    bool atom = false; // a quantifier may follow
+    size_t i = 0;
+    while (i < p.size()) {
+        const char c = p[i];
+        if (c <= ' ' || c >= 0x7F || c == '#' || c == '.') return false;
+        if (IsLetter(c) || IsDigit(c)) {
+            if (!caselessSafe(c)) return false;
+            atom = true;
+            ++i;
+            continue;
+        }
+        switch (c) {
+        case '\\':
+            // Only special characters escaped: a letter or digit after it is a class,
+            // an assertion, a code or a back reference.
+            if (i + 1 >= p.size() || !Escapable(p[i + 1])) return false;
+            atom = true;
+            i += 2;
+            continue;
+        case '[': {
+            size_t j = i + 1;
+            if (j < p.size() && (p[j] == '^' || p[j] == ']')) return false;
+            bool members = false;
+            while (j < p.size() && p[j] != ']') {
+                char lo = p[j];
+                if (lo <= ' ' || lo >= 0x7F || lo == '[') return false;
+                if (lo == '\\') {
+                    if (j + 1 >= p.size() || !Escapable(p[j + 1])) return false;
+                    j += 2;
+                } else {
+                    // A range of letters of one case or of digits.
+                    if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
+                        const char hi = p[j + 2];
+                        const bool same = (lo >= 'a' && lo <= 'z' && hi >= 'a' && hi <= 'z') ||
+                                          (lo >= 'A' && lo <= 'Z' && hi >= 'A' && hi <= 'Z') ||
+                                          (IsDigit(lo) && IsDigit(hi));
+                        if (!same || lo > hi || (caseless && IsLetter(lo))) return false;
+                        j += 3;
+                    } else {
+                        if (!caselessSafe(lo)) return false;
+                        ++j;
+                    }
+                }
+                members = true;
+            }
+            if (j >= p.size() || !members) return false;
+            atom = true;
+            i = j + 1;
+            continue;
+        }
+        case '(':
+            if (i + 1 < p.size() && p[i + 1] == '?') {
+                if (i + 2 >= p.size() || p[i + 2] != ':') return false;
+                i += 3;
+            } else {
+                ++i;
+            }
+            atom = false;
+            continue;
+        case ')':
+            atom = true;
+            ++i;
+            continue;
+        case '|':
+        case '^':
+        case '$':
+            atom = false;
+            ++i;
+            continue;
+        case '?':
+        case '*':
+        case '+':
+        case '{': {
+            if (!atom) return false;
+            const size_t len = c == '{' ? CountedRepeat(p, i) : 1;
+            if (len == 0) return false;
+            i += len;
+            // A lazy repeat matches the same texts; a possessive one may not.
+            if (i < p.size() && p[i] == '?') ++i;
+            if (i < p.size() && (p[i] == '+' || p[i] == '?' || p[i] == '*' || p[i] == '{')) return false;
+            atom = false;
+            continue;
+        }
+        default:
+            // Other punctuation stands for itself; "]" and "}" outside their brackets
+            // are left to the expression object alone.
+            if (c == ']' || c == '}') return false;
+            atom = true;
+            ++i;
+            continue;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // Reads leading literal texts of a pattern in extended syntax, the way PCRE2 reads
 // them: in UTF-8 the characters that the extended syntax ignores besides the ASCII
 // blanks are ignored here too; in a single-byte code page every byte above ASCII is a

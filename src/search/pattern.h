@@ -40,6 +40,17 @@ unsigned RegexOptionsFor(const ExpressionOptions& o);
 // multiline option they stand at the same line starts and ends in both forms.
 bool LineBreakFree(std::string_view pattern);
 
+// True when the pattern (extended option in force) is made only of printable ASCII
+// characters, special characters escaped with "\\", classes of such characters and of ranges of
+// letters of one case or of digits (not negated), groups "(" and "(?:", alternation,
+// repeats ("?", "*", "+", "{n}", "{n,}", "{n,m}" up to 1000, lazy or not) and "^" and
+// "$": an expression that any engine of plain regular expressions over bytes reads
+// alike, and whose matches in the code page are the same bytes as in plain ASCII. No
+// "." and no blank or "#" (which the extended syntax treats apart). With letter case
+// not counting: UTF-8 only, and no "k", "s" or range of letters (in UTF-8 they also
+// match characters above ASCII).
+bool PlainByteSyntax(std::string_view pattern, const CodePage& codePage, bool caseless);
+
 // Texts one of which every match of the pattern holds (extended option in force,
 // letter case counting), found in its leading literal characters: "(ab|cd)x" gives
 // "abx" and "cdx" (a group of whole texts, the characters after it appended),

@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "search/folders.h"
 #include "search/literal_scan.h"
+#include "search/match_ends.h"
 #include "search/perl_regex.h"
 
 #include <algorithm>
@@ -402,24 +403,34 @@ private:
     // Searches the bytes (no NUL) of a file without a CR for an expression blind to line
     // breaks. Its search text differs from them only by a CR before each LF and a CR LF
     // after a last line without one, so a match lies on the same line in both: at byte s
-    // of the bytes and at s plus the number of LFs before s in the search text. With
-    // required texts only the lines that hold one are searched, as every match holds one
-    // and none spans a line break. Returns 0, or EOVERFLOW for a search text too large for
-    // the record's positions (told at the first match, as a file without one is none).
+    // of the bytes and at s plus the number of LFs before s in the search text. As no
+    // match spans a line break, only some lines are searched where they can be told:
+    // those that hold a required text (every match holds one), or else those where the
+    // automaton of an expression of plain syntax sees a match end. Returns 0, or
+    // EOVERFLOW for a search text too large for the record's positions (told at the first
+    // match, as a file without one is none).
     template <class OnMatch>
     int SearchBytes(std::string_view bytes, OnMatch& onMatch) {
         const char* const b = bytes.data();
         const size_t size = bytes.size();
-        const bool byLines = !required_.empty() && !required_.holdsEmpty();
-        LiteralScan::Cursor texts(required_, byLines ? bytes : std::string_view());
+        const bool byTexts = !required_.empty() && !required_.holdsEmpty();
+        LiteralScan::Cursor texts(required_, byTexts ? bytes : std::string_view());
+        const bool byEnds = !byTexts && matchEnds_ && matchEnds_->Find(bytes, ends_);
+        size_t nextEnd = 0;
+        // A byte at or after pos on the next line to search, or npos.
+        auto candidate = [&](size_t pos) {
+            if (byTexts) return texts.next(pos);
+            while (nextEnd < ends_.size() && ends_[nextEnd] <= pos) ++nextEnd;
+            return nextEnd < ends_.size() ? ends_[nextEnd] - 1 : std::string_view::npos;
+        };
         size_t pos = 0, counted = 0;
         int32_t line = 0;
         bool first = true;
         while (pos < size) {
-            // The bytes searched this time: the rest, or the line of the next required text.
+            // The bytes searched this time: the rest, or the line of the next candidate.
             size_t from = pos, end = size;
-            if (byLines) {
-                const size_t hit = texts.next(pos);
+            if (byTexts || byEnds) {
+                const size_t hit = candidate(pos);
                 if (hit == std::string_view::npos) break;
                 if (const void* lf = memrchr(b + pos, '\n', hit - pos)) from = static_cast<const char*>(lf) - b + 1;
                 const void* lf = std::memchr(b + hit, '\n', size - hit);
@@ -440,6 +451,7 @@ private:
             }
             pos = end;
         }
+        if (ends_.capacity() > kKeptEnds) ends_ = std::vector<size_t>();
         return 0;
     }
 
@@ -510,6 +522,19 @@ private:
     const RunOptions& o_;
     PerlRegEx regex_;
     const LiteralScan required_ = RequiredOf(o_);
+    // For an expression blind to line breaks, of plain syntax and without required
+    // texts: where its matches end, told by an automaton.
+    static std::unique_ptr<MatchEnds> MatchEndsOf(const RunOptions& o, const LiteralScan& required) {
+        if (!MatchEnds::Supported() || !(required.empty() || required.holdsEmpty()) || !LineBreakBlind(o)) return nullptr;
+        const std::string pattern = PatternFromOptions(o.expression, o.expr);
+        if (!PlainByteSyntax(pattern, o.codePage, !o.expr.caseSensitive)) return nullptr;
+        auto ends = std::make_unique<MatchEnds>(pattern, !o.expr.caseSensitive);
+        if (!ends->available()) return nullptr;
+        return ends;
+    }
+    const std::unique_ptr<MatchEnds> matchEnds_ = MatchEndsOf(o_, required_);
+    std::vector<size_t> ends_;
+    static constexpr size_t kKeptEnds = size_t(1) << 16;
     // Files larger than a part are read in parts first; parts overlap so that a required
     // text across the border of two parts is seen whole in the second.
     static constexpr size_t kPartSize = 256 * 1024;

@@ -276,7 +276,13 @@ TEST(SearchExactness, LfFilesGiveThePlainSearchsRecordsWithLinesAndContexts) {
         {"^spin", true},
         {"lock$", true},
         {"\\(\\ ?x", true},
-        {"[a-z_]+\\(", true}, // no required text: the whole bytes at once
+        // No required text: lines where an automaton sees a match end (plain syntax), or
+        // the whole bytes at once.
+        {"[a-z_]+\\(", true},
+        {"[a-z]{2,}_[a-z]+", true},
+        {"(x|_)+\\(", true},
+        {"^[a-z_(]+$", true},
+        {"[a-z]+\\b", true},
         {"\xC4\x85+", true},
         {"lock(", false},
         {"mutex_lock", false},

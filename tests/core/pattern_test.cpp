@@ -542,3 +542,55 @@ TEST(RequiredScanTexts, CaselessBytesAcceptWhatTheExpressionObjectMatchesInSingl
         EXPECT_GE(compared, 250) << name;
     }
 }
+
+// Expressions an automaton over bytes reads exactly as the expression object reads them
+// in the code page, and the ones it may not.
+struct PlainSyntaxCase {
+    const char* pattern;
+    bool utf8Case, utf8Caseless, windows1250Case, windows1250Caseless;
+};
+
+void PrintTo(const PlainSyntaxCase& c, std::ostream* os) { *os << c.pattern; }
+
+class PlainByteSyntaxTest : public ::testing::TestWithParam<PlainSyntaxCase> {};
+
+TEST_P(PlainByteSyntaxTest, Decides)
+{
+    const PlainSyntaxCase& c = GetParam();
+    EXPECT_EQ(PlainByteSyntax(c.pattern, CodePage::utf8(), false), c.utf8Case) << c.pattern;
+    EXPECT_EQ(PlainByteSyntax(c.pattern, CodePage::utf8(), true), c.utf8Caseless) << c.pattern;
+    EXPECT_EQ(PlainByteSyntax(c.pattern, CodePage::windows1250(), false), c.windows1250Case) << c.pattern;
+    EXPECT_EQ(PlainByteSyntax(c.pattern, CodePage::windows1250(), true), c.windows1250Caseless) << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PlainByteSyntaxTest,
+    ::testing::Values(
+        PlainSyntaxCase{"[A-Z]{2,}_[A-Z]{2,}_[0-9]+", true, false, true, false},
+        PlainSyntaxCase{"(foo|bar)+?\\(x{2}y{1,3}z?", true, true, true, false},
+        PlainSyntaxCase{"^[0-9a-f]+$", true, false, true, false},
+        PlainSyntaxCase{"(?:ab|c)*d\\.\\$\\ \\#\\-\\/", true, true, true, false},
+        PlainSyntaxCase{"[-_ab\\]]x[a-]", true, true, true, false},
+        // "k" and "s" match KELVIN SIGN and LONG S where case does not count in UTF-8,
+        // and so may a range of letters.
+        PlainSyntaxCase{"lock", true, false, true, false}, PlainSyntaxCase{"aS", true, false, true, false},
+        PlainSyntaxCase{"[a-c]", true, false, true, false}, PlainSyntaxCase{"[0-9]x", true, true, true, false},
+        // Classes, escapes and the like whose meaning depends on the code page or on
+        // more than the bytes.
+        PlainSyntaxCase{"\\bword\\b", false, false, false, false}, PlainSyntaxCase{"\\d+", false, false, false, false},
+        PlainSyntaxCase{"\\w", false, false, false, false}, PlainSyntaxCase{"a.b", false, false, false, false},
+        PlainSyntaxCase{"[^a]", false, false, false, false}, PlainSyntaxCase{"[[:alpha:]]", false, false, false, false},
+        PlainSyntaxCase{"[]a]", false, false, false, false}, PlainSyntaxCase{"[a-Z]", false, false, false, false},
+        PlainSyntaxCase{"[A-z]", false, false, false, false}, PlainSyntaxCase{"[0-a]", false, false, false, false},
+        PlainSyntaxCase{"[\\d]", false, false, false, false}, PlainSyntaxCase{"[a", false, false, false, false},
+        PlainSyntaxCase{"\\x41", false, false, false, false}, PlainSyntaxCase{"(a)\\1", false, false, false, false},
+        PlainSyntaxCase{"\\Qa\\E", false, false, false, false}, PlainSyntaxCase{"\xC4\x85", false, false, false, false},
+        PlainSyntaxCase{"a b", false, false, false, false}, PlainSyntaxCase{"a#c", false, false, false, false},
+        PlainSyntaxCase{"(?i)a", false, false, false, false}, PlainSyntaxCase{"(?=a)b", false, false, false, false},
+        PlainSyntaxCase{"(*CR)a", false, false, false, false}, PlainSyntaxCase{"a++", false, false, false, false},
+        PlainSyntaxCase{"a{2}+", false, false, false, false}, PlainSyntaxCase{"a{,3}", false, false, false, false},
+        PlainSyntaxCase{"a{1001}", false, false, false, false}, PlainSyntaxCase{"a{3,2}", false, false, false, false},
+        PlainSyntaxCase{"a{2", false, false, false, false}, PlainSyntaxCase{"*a", false, false, false, false},
+        PlainSyntaxCase{"a]", false, false, false, false}, PlainSyntaxCase{"a}", false, false, false, false},
+        PlainSyntaxCase{"a\\<", false, false, false, false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
