@@ -65,8 +65,6 @@ inline bool TextAt(const Text& t, const unsigned char* at) {
     return true;
 }
 
-inline bool ByteAt(const Text& t, size_t i, unsigned char c) { return c == Lo(t, i) || c == Hi(t, i); }
-
 // The way a position's accepted bytes are tested in a block.
 Test TestFor(const Text& t, size_t i) {
     const unsigned char diff = Lo(t, i) ^ Hi(t, i);
