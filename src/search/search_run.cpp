@@ -539,7 +539,7 @@ private:
     // text across the border of two parts is seen whole in the second.
     static constexpr size_t kPartSize = 256 * 1024;
     // Buffers of this size and more are given back after each file.
-    static constexpr size_t kKeptBufferSize = 4 * 1024 * 1024;
+    static constexpr size_t kKeptBufferSize = 1 * 1024 * 1024;
     const size_t requiredOverlap_ = std::max<size_t>(required_.longest(), 1) - 1;
     const FilePartTest holdsRequired_ = [this](std::string_view part) { return required_.HoldsAny(part); };
     const bool lineBreakBlind_ = LineBreakBlind(o_);
@@ -955,7 +955,7 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     // Buffers of large files are taken from the system and given back whole (a fixed
     // threshold: the C library would otherwise raise it to the largest buffer freed and
     // keep such buffers in its heap for good).
-    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 1 * 1024 * 1024) == 1;
     (void)fixedThreshold;
     RunResult result;
     FileSearcher searcher(o);
