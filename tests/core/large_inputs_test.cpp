@@ -256,13 +256,18 @@ TEST(LargeInputs, AFileWhoseSearchTextWouldPass2GiBIsNamedAndLeftAsItIs) {
         ASSERT_EQ(write(fd, "x", 1), 1);
         close(fd);
     }
-    Log log;
-    RunOptions o = Search(t.path(), "x");
-    o.replace = true;
-    o.replacement = "y";
-    const RunResult res = RunSearch(o, log);
-    EXPECT_EQ(res.outcome, RunOutcome::Finished);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"skipped " + path + " " + std::strerror(EOVERFLOW)});
+    // Searching alone (the file's own bytes are searched, being without a CR) and
+    // replacing: both name it.
+    for (bool replace : {false, true}) {
+        Log log;
+        RunOptions o = Search(t.path(), "x");
+        o.replace = replace;
+        o.replacement = "y";
+        const RunResult res = RunSearch(o, log);
+        EXPECT_EQ(res.outcome, RunOutcome::Finished);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"skipped " + path + " " + std::strerror(EOVERFLOW)})
+            << "replace " << replace;
+    }
     struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, (off_t(1100) << 20) + 1);
