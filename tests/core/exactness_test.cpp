@@ -258,6 +258,36 @@ struct FullRecords : SearchSink {
     }
 };
 
+// What a plain search of each file's whole search text gives, in FullRecords' form,
+// files[f] lying in folder as "f" + (10 + f); none when the expression does not compile.
+std::optional<std::vector<std::string>> PlainFullRecords(const std::vector<std::string>& files,
+                                                         const std::string& folder, const RunOptions& o) {
+    PerlRegEx plain(o.codePage);
+    plain.setOptions(RegexOptionsFor(o.expr));
+    plain.setRegEx(PatternFromOptions(o.expression, o.expr));
+    try {
+        plain.Study();
+    } catch (const RegexError&) {
+        return std::nullopt;
+    }
+    std::vector<std::string> records;
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::string text;
+        BuildSearchText(files[f], text);
+        plain.setSubject(text);
+        for (bool ok = plain.Match(); ok; ok = plain.MatchAgain()) {
+            const size_t start = plain.matchStart(), len = plain.matchEnd() - start;
+            records.push_back(folder + "f" + std::to_string(10 + f) + " " +
+                              std::to_string(LiniaPozycji(text, int64_t(start) + 1)) + " " + std::to_string(start + 1) +
+                              "+" + std::to_string(len) + " [" +
+                              std::string(Otoczenie(text, start, len, -o.context, o.codePage)) + "|" +
+                              plain.MatchedExpression() + "|" +
+                              std::string(Otoczenie(text, start, len, o.context, o.codePage)) + "]");
+        }
+    }
+    return records;
+}
+
 // Files with LF line breaks alone are searched in their own bytes (line by line where
 // every match holds one of a few texts): every record, its line and both contexts
 // included, must be what a plain search of the whole search text gives. The files hold
@@ -310,25 +340,9 @@ TEST(SearchExactness, LfFilesGiveThePlainSearchsRecordsWithLinesAndContexts) {
                     o.context = context;
                     o.expr.regular = regular;
                     o.expr.caseSensitive = !caseless;
-                    PerlRegEx plain(cp);
-                    plain.setOptions(RegexOptionsFor(o.expr));
-                    plain.setRegEx(PatternFromOptions(expression, o.expr));
-                    plain.Study();
-                    std::vector<std::string> expected;
-                    for (size_t f = 0; f < files.size(); ++f) {
-                        std::string text;
-                        BuildSearchText(files[f], text);
-                        plain.setSubject(text);
-                        for (bool ok = plain.Match(); ok; ok = plain.MatchAgain()) {
-                            const size_t start = plain.matchStart(), len = plain.matchEnd() - start;
-                            expected.push_back(t.path() + "f" + std::to_string(10 + f) + " " +
-                                               std::to_string(LiniaPozycji(text, int64_t(start) + 1)) + " " +
-                                               std::to_string(start + 1) + "+" + std::to_string(len) + " [" +
-                                               std::string(Otoczenie(text, start, len, -context, cp)) + "|" +
-                                               plain.MatchedExpression() + "|" +
-                                               std::string(Otoczenie(text, start, len, context, cp)) + "]");
-                        }
-                    }
+                    const auto plain = PlainFullRecords(files, t.path(), o);
+                    ASSERT_TRUE(plain) << expression;
+                    const std::vector<std::string>& expected = *plain;
                     for (int threads : {1, 2}) {
                         o.threads = threads;
                         FullRecords run;
@@ -342,6 +356,50 @@ TEST(SearchExactness, LfFilesGiveThePlainSearchsRecordsWithLinesAndContexts) {
     }
     // Most of the comparisons were of records, not of empty lists.
     EXPECT_GT(compared, 10000);
+}
+
+// Generated expressions of plain syntax without required texts (searched where an
+// automaton sees their matches end, where the build has one) and others near them, on
+// generated files with LF line breaks: every record is what a plain search gives.
+TEST(SearchExactness, GeneratedPlainSyntaxSearchesGiveThePlainSearchsRecords) {
+    std::mt19937 random(2026);
+    TempDir t;
+    const char* const units[] = {"a", "b", "_", "(", "1", "2", "x", "\n", " ", "B", "\xC4\x85"};
+    std::vector<std::string> files;
+    for (int f = 0; f < 12; ++f) {
+        std::string text;
+        const int length = static_cast<int>(random() % 120);
+        for (int i = 0; i < length; ++i) text += units[random() % std::size(units)];
+        files.push_back(text);
+        t.write("f" + std::to_string(10 + f), text);
+    }
+    const char* const pieces[] = {"a",   "b",     "_",     "[ab]", "[a-c]", "x",   "(a|b)", "(?:ab|_)", "+",  "*",
+                                  "?",   "{2}",   "{1,3}", "{2,}", "^",     "$",   "\\(", "[0-9]",    "1",  "+?",
+                                  "[_(]", "(x|_)", "\\b", "[^a]", "B",    "\\d"};
+    int compared = 0, records = 0;
+    for (int n = 0; n < 400; ++n) {
+        std::string expression;
+        const int count = 1 + static_cast<int>(random() % 5);
+        for (int i = 0; i < count; ++i) expression += pieces[random() % std::size(pieces)];
+        RunOptions o;
+        o.folders = t.path();
+        o.mask = "*";
+        o.expression = expression;
+        o.codePage = random() % 4 == 0 ? CodePage::windows1250() : CodePage::utf8();
+        o.expr.caseSensitive = random() % 3 != 0;
+        o.context = static_cast<int>(random() % 6);
+        o.threads = 1 + static_cast<int>(random() % 2);
+        const auto expected = PlainFullRecords(files, t.path(), o);
+        if (!expected) continue; // not an expression PCRE2 compiles
+        FullRecords run;
+        RunSearch(o, run);
+        ASSERT_EQ(run.records, *expected) << o.codePage.name() << " " << expression << " caseless "
+                                          << !o.expr.caseSensitive << " context " << o.context;
+        ++compared;
+        records += static_cast<int>(expected->size());
+    }
+    EXPECT_GT(compared, 250);
+    EXPECT_GT(records, 5000);
 }
 
 // ---- Saved files ----
