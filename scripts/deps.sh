@@ -6,8 +6,13 @@ what=${1:-build}
 pkgs=(build-essential cmake ninja-build pkg-config libpcre2-dev libicu-dev
       qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
       qt6-translations-l10n
-      libhyperscan-dev libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev
+      libgl-dev libcanberra-dev libgtest-dev libgmock-dev libbenchmark-dev
       librsvg2-bin)
+# Hyperscan (x86 only) finds the lines worth searching for expressions without a
+# required text; elsewhere the build goes without it.
+case $(dpkg --print-architecture 2>/dev/null) in
+  amd64|i386) pkgs+=(libhyperscan-dev) ;;
+esac
 if [ "$what" = test ]; then
   # the desktop's own checkers of the installed tree
   pkgs+=(desktop-file-utils appstream shared-mime-info libxml2-utils libglib2.0-bin
