@@ -150,12 +150,72 @@ LiteralScan::LiteralScan(std::vector<ScanText> texts) {
             g.farthest = std::max({g.farthest, t.first, t.second});
             g.test = std::max({g.test, TestFor(t, t.first), TestFor(t, t.second)});
         }
+        ShareTests(g);
         groups_.push_back(g);
     }
     if (Available(Way::Avx2))
         way_ = Way::Avx2;
     else if (Available(Way::Sse2))
         way_ = Way::Sse2;
+}
+
+void LiteralScan::ShareTests(Group& g) const {
+    if (g.count < 2) return;
+    const size_t window = g.shortest;
+    // The places, counted back from the ends (0 the last byte), where every text accepts
+    // the same bytes; within the first bytes of the window, like every tested position.
+    std::vector<size_t> places;
+    const Text& first = texts_[g.from];
+    for (size_t back = 0; back < window; ++back) {
+        if (window - 1 - back >= kTestReach) break;
+        const size_t at = first.lo.size() - 1 - back;
+        bool same = true;
+        for (size_t i = g.from + 1; i < g.from + g.count && same; ++i) {
+            const Text& t = texts_[i];
+            const size_t there = t.lo.size() - 1 - back;
+            same = t.lo[there] == first.lo[at] && t.hi[there] == first.hi[at];
+        }
+        if (same) places.push_back(back);
+    }
+    if (places.size() < 2) return;
+    auto weight = [&](size_t back) {
+        const size_t at = first.lo.size() - 1 - back;
+        return Weight(Lo(first, at), Hi(first, at));
+    };
+    // The least common place, and the next least common one (a neighbour counting as
+    // twice as common), as for a single text.
+    size_t a = places[0];
+    for (size_t back : places)
+        if (weight(back) < weight(a)) a = back;
+    size_t b = a;
+    double best = 0;
+    for (size_t back : places) {
+        if (back == a) continue;
+        const size_t apart = back > a ? back - a : a - back;
+        const double w = weight(back) * (apart == 1 ? 2 : 1);
+        if (b == a || w < best) {
+            b = back;
+            best = w;
+        }
+    }
+    // Shared when its two places pass about as seldom as the texts' own ones do.
+    double own = 0;
+    for (size_t i = g.from; i < g.from + g.count; ++i) {
+        const Text& t = texts_[i];
+        own = std::max(own, Weight(Lo(t, t.first), Hi(t, t.first)) * Weight(Lo(t, t.second), Hi(t, t.second)));
+    }
+    if (weight(a) * best > 4 * own) return;
+    g.shared = true;
+    size_t k = 0;
+    for (size_t back : {a, b}) {
+        const size_t at = first.lo.size() - 1 - back;
+        g.at[k] = window - 1 - back;
+        g.lo[k] = Lo(first, at);
+        g.hi[k] = Hi(first, at);
+        const unsigned char diff = g.lo[k] ^ g.hi[k];
+        g.sharedTest = std::max(g.sharedTest, diff == 0 ? Test::OneByte : (diff & (diff - 1)) == 0 ? Test::OneBit : Test::TwoBytes);
+        ++k;
+    }
 }
 
 bool LiteralScan::Available(Way way) {
@@ -333,9 +393,110 @@ struct Avx2Scan {
     static size_t Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Avx2Group<N, K>(t, g, b, s); }
 };
 
+// A group's shared test over windows as long as its shortest text, W starts at a time
+// (load(p, k) compares the W bytes at p with place k): a window that passes holds a text
+// when one of them ends where the window ends and stands whole in the bytes. The last
+// windows are tested in a buffer of zeros, their texts compared in the bytes themselves.
+template <size_t W, class Load>
+__attribute__((always_inline)) inline bool SharedWindows(const Text* texts, const Group& g, const unsigned char* begin,
+                                                         size_t size, Load&& load) {
+    const size_t window = g.shortest, farthest = std::max(g.at[0], g.at[1]);
+    auto confirm = [&](uint32_t passed, size_t from) {
+        for (; passed; passed &= passed - 1) {
+            const size_t w = from + size_t(__builtin_ctz(passed));
+            if (w + window > size) return false; // and so are the windows after it
+            for (size_t i = 0; i < g.count; ++i) {
+                const size_t longer = texts[i].lo.size() - window;
+                if (w >= longer && TextAt(texts[i], begin + w - longer)) return true;
+            }
+        }
+        return false;
+    };
+    size_t at = 0;
+    if (size >= farthest + W)
+        for (const size_t last = size - farthest - W; at <= last; at += W)
+            if (const uint32_t passed = load(begin + at); passed && confirm(passed, at)) return true;
+    if (at + window > size) return false;
+    alignas(32) unsigned char pad[kPadBuffer] = {};
+    const size_t left = size - at; // less than farthest + W
+    std::memcpy(pad, begin + at, left);
+    for (size_t from = 0; from < left; from += W)
+        if (const uint32_t passed = load(pad + from); passed && confirm(passed, at + from)) return true;
+    return false;
+}
+
+template <Test K>
+bool Sse2Shared(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
+    __m128i orBits[2], want[2], other[2];
+    for (size_t k = 0; k < 2; ++k) {
+        const bool oneBit = K == Test::OneBit;
+        orBits[k] = _mm_set1_epi8(char(oneBit ? g.lo[k] ^ g.hi[k] : 0));
+        want[k] = _mm_set1_epi8(char(oneBit ? g.lo[k] | g.hi[k] : g.lo[k]));
+        other[k] = _mm_set1_epi8(char(g.hi[k]));
+    }
+    auto test = [&](size_t k, const unsigned char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.at[k]));
+        if constexpr (K == Test::OneByte) return _mm_cmpeq_epi8(v, want[k]);
+        if constexpr (K == Test::OneBit) return _mm_cmpeq_epi8(_mm_or_si128(v, orBits[k]), want[k]);
+        return _mm_or_si128(_mm_cmpeq_epi8(v, want[k]), _mm_cmpeq_epi8(v, other[k]));
+    };
+    return SharedWindows<16>(texts, g, begin, size, [&](const unsigned char* p) {
+        return uint32_t(_mm_movemask_epi8(_mm_and_si128(test(0, p), test(1, p))));
+    });
+}
+
+template <Test K>
+__attribute__((target("avx2"))) bool Avx2Shared(const Text* texts, const Group& g, const unsigned char* begin,
+                                                size_t size) {
+    __m256i orBits[2], want[2], other[2];
+    for (size_t k = 0; k < 2; ++k) {
+        const bool oneBit = K == Test::OneBit;
+        orBits[k] = _mm256_set1_epi8(char(oneBit ? g.lo[k] ^ g.hi[k] : 0));
+        want[k] = _mm256_set1_epi8(char(oneBit ? g.lo[k] | g.hi[k] : g.lo[k]));
+        other[k] = _mm256_set1_epi8(char(g.hi[k]));
+    }
+    auto test = [&](size_t k, const unsigned char* p) __attribute__((target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + g.at[k]));
+        if constexpr (K == Test::OneByte) return _mm256_cmpeq_epi8(v, want[k]);
+        if constexpr (K == Test::OneBit) return _mm256_cmpeq_epi8(_mm256_or_si256(v, orBits[k]), want[k]);
+        return _mm256_or_si256(_mm256_cmpeq_epi8(v, want[k]), _mm256_cmpeq_epi8(v, other[k]));
+    };
+    return SharedWindows<32>(texts, g, begin, size, [&](const unsigned char* p) __attribute__((target("avx2"))) {
+        return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(test(0, p), test(1, p))));
+    });
+}
+
+template <template <Test> class Shared>
+bool SharedScan(const Text* texts, const Group& g, const unsigned char* begin, size_t size) {
+    switch (g.sharedTest) {
+    case Test::OneByte: return Shared<Test::OneByte>::Run(texts, g, begin, size);
+    case Test::OneBit: return Shared<Test::OneBit>::Run(texts, g, begin, size);
+    default: return Shared<Test::TwoBytes>::Run(texts, g, begin, size);
+    }
+}
+template <Test K>
+struct Sse2SharedScan {
+    static bool Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Sse2Shared<K>(t, g, b, s); }
+};
+template <Test K>
+struct Avx2SharedScan {
+    static bool Run(const Text* t, const Group& g, const unsigned char* b, size_t s) { return Avx2Shared<K>(t, g, b, s); }
+};
+
 } // namespace
 
 #endif
+
+bool LiteralScan::HoldsInGroup(const Group& g, const unsigned char* begin, size_t size, Way way) const {
+#if KWERDA_SCAN_SIMD
+    if (g.shared && size >= g.shortest) {
+        const Text* const texts = texts_.data() + g.from;
+        if (way == Way::Avx2) return SharedScan<Avx2SharedScan>(texts, g, begin, size);
+        if (way == Way::Sse2) return SharedScan<Sse2SharedScan>(texts, g, begin, size);
+    }
+#endif
+    return FindInGroup(g, begin, size, way) != kNone;
+}
 
 size_t LiteralScan::FindInGroup(const Group& g, const unsigned char* begin, size_t size, Way way) const {
     if (size < g.shortest) return kNone;
@@ -357,7 +518,7 @@ bool LiteralScan::HoldsAny(std::string_view bytes, Way way) const {
     if (!Available(way)) way = Way::Portable;
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
     for (const Group& g : groups_)
-        if (FindInGroup(g, begin, bytes.size(), way) != kNone) return true;
+        if (HoldsInGroup(g, begin, bytes.size(), way)) return true;
     return false;
 }
 

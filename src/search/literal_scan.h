@@ -85,12 +85,25 @@ public:
         size_t shortest = 0;        // the shortest text's length
         size_t farthest = 0;        // the largest tested position
         Test test = Test::OneByte;
+        // Where every text of the group accepts the same bytes at two places counted back
+        // from its end, whether a text stands somewhere is told by one test of those two
+        // places for all of them: at[k] in a window as long as the shortest text, which
+        // accepts lo[k] or hi[k] there.
+        bool shared = false;
+        size_t at[2] = {0, 0};
+        unsigned char lo[2] = {0, 0}, hi[2] = {0, 0};
+        Test sharedTest = Test::OneByte;
     };
 
 private:
     // The first start where one of a group's texts stands in [begin, begin + size), or
     // npos.
     size_t FindInGroup(const Group& g, const unsigned char* begin, size_t size, Way way) const;
+    // Whether one of a group's texts stands in [begin, begin + size): by its shared test
+    // where it has one.
+    bool HoldsInGroup(const Group& g, const unsigned char* begin, size_t size, Way way) const;
+    // Gives a group its shared test where one serves.
+    void ShareTests(Group& g) const;
 
     std::vector<Text> texts_;
     std::vector<Group> groups_;

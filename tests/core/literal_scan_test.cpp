@@ -140,6 +140,12 @@ TEST(LiteralScan, TextsAtEveryStartOfBytesOfEveryLength) {
         {{"k_m", "K_M"}},
         {{"\xB9z\xB9", "\xA5Z\xA5"}},
         {{"spin_lock", ""}, {"mutex_lock", ""}, {"rcu_read_lock", ""}},
+        // Texts with the same last bytes, tested together there: of one length, of
+        // lengths far apart, caseless.
+        {{"spin_lock(", ""}, {"mutex_lock(", ""}, {"rcu_read_lock(", ""}},
+        {{"ab_qz", ""}, {"cd_qz", ""}},
+        {{"x_qz", ""}, {std::string(60, 'y') + "_qz", ""}},
+        {{"spin_lock", AsciiPartners("spin_lock")}, {"mutex_lock", AsciiPartners("mutex_lock")}},
         {{"mutex_lock", AsciiPartners("mutex_lock")}, {"\xE2\x84\xAA", ""}},
         {{"ab", ""}, {"cd", ""}, {"ef", ""}, {"gh", ""}, {"ij", ""}, {"kl", ""}},
         {{kLong, ""}},
