@@ -8,6 +8,7 @@
 //   bit 3     caseless: each byte also accepts its partner
 //   bit 4     the partners of windows-1250's character tables (else ASCII letters)
 //   bit 5     the bytes scanned start one byte into the input (another alignment)
+//   bit 6     every text ends in the first one's last three bytes (tested together)
 #include "fuzz/printable.h"
 #include "platform/codepage.h"
 #include "search/literal_scan.h"
@@ -71,6 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (char c : t.bytes) t.partners += partner(static_cast<unsigned char>(c));
         texts.push_back(std::move(t));
         at += n;
+    }
+    if (bits & 64 && !texts.empty()) {
+        const ScanText end{texts[0].bytes.substr(texts[0].bytes.size() - std::min<size_t>(3, texts[0].bytes.size())),
+                           texts[0].partners.substr(texts[0].partners.size() - std::min<size_t>(3, texts[0].partners.size()))};
+        for (size_t i = 1; i < texts.size(); ++i) {
+            texts[i].bytes += end.bytes;
+            if (caseless) texts[i].partners += end.partners;
+        }
     }
     if (bits & 32 && at < size) ++at;
     // A copy of its own, so that reading past its end is caught.
