@@ -15,6 +15,16 @@
 
 namespace kwerda {
 
+FileStamp StampFrom(const struct stat& st) {
+    FileStamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, int err) {
@@ -24,16 +34,6 @@ namespace {
 [[noreturn]] void FailChanged(const std::string& path) {
     throw FileChangedError("Cannot write file \"" + path +
                            "\". It changed after it was read and is left as it is now.");
-}
-
-FileStamp StampFrom(const struct stat& st) {
-    FileStamp s;
-    s.device = st.st_dev;
-    s.inode = st.st_ino;
-    s.size = st.st_size;
-    s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
 }
 
 // True when the file at path holds exactly bytes, read a block at a time.

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+struct stat;
+
 namespace kwerda {
 
 // What a file was when it was read: enough to tell, before it is replaced, that someone
@@ -25,6 +27,8 @@ struct FileStamp {
 // The stamp of path as it is now (links followed); an invalid stamp when it cannot be
 // read.
 FileStamp StampOf(const std::string& path);
+// The stamp a stat result describes.
+FileStamp StampFrom(const struct stat& st);
 
 // A rewrite that did not happen because the file changed after it was read; what() says
 // so with the path. The file is left as the other writer made it.

@@ -296,25 +296,70 @@ void UndoJournal::start() {
     field("expression", info_.expression);
     field("replacement", info_.replacement);
     field("codepage", info_.codePage);
+    struct stat st{};
+    if (fstat(journalFd_, &st) == 0) device_ = st.st_dev;
     if (!WriteAll(journalFd_, header) || fdatasync(journalFd_) != 0) JournalFailed(journal, errno);
     SyncFolder(runFolder_);
     SyncFolder(folder_);
 }
 
-bool UndoJournal::beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) {
+// Links the file at path, as it was read (stamp), into the run's folder as its old bytes;
+// the rename that follows leaves that inode to the journal alone. False, with nothing
+// left behind, where the file cannot be kept so (see the header).
+bool UndoJournal::keepInode(const std::string& path, FileStamp& stamp, int number) {
+    if (stamp.device != device_) return false;
+    struct stat st{};
+    // A symbolic link is rewritten at the file it names: copied instead, as is a file with
+    // another name, whose other name would still change it.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !(StampFrom(st) == stamp))
+        return false;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    // A folder the run cannot write gets the new content written over the old inode.
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    const std::string kept = runFolder_ + std::to_string(number);
+    if (link(path.c_str(), kept.c_str()) != 0) return false;
+    // Still the inode that was read, now with two names: the link changed its status
+    // time, which the run must not take for another writer's change.
+    FileStamp now;
+    if (lstat(kept.c_str(), &st) == 0 && st.st_nlink == 2) now = StampFrom(st);
+    if (!(now.device == stamp.device && now.inode == stamp.inode && now.size == stamp.size &&
+          now.modifiedNs == stamp.modifiedNs)) {
+        unlink(kept.c_str());
+        return false;
+    }
+    stamp.changedNs = now.changedNs;
+    linked_ = true;
+    return true;
+}
+
+bool UndoJournal::beforeRewrite(const std::string& path, FileRewrite& file) {
     if (run_.empty()) start();
     const int number = ++files_;
-    line_ = "file\t" + std::to_string(number) + '\t' + std::to_string(oldBytes.size()) + '\t' +
-            std::to_string(newBytes.size()) + '\t' + FileHash(oldBytes) + '\t' + FileHash(newBytes) + '\t' +
+    const bool kept = file.readStamp && keepInode(path, *file.readStamp, number);
+    line_ = std::string(kept ? "kept" : "file") + '\t' + std::to_string(number) + '\t' +
+            std::to_string(file.oldBytes.size()) + '\t' + std::to_string(file.newBytes.size()) + '\t' +
+            (file.oldHash.empty() ? FileHash(file.oldBytes) : std::string(file.oldHash)) + '\t' +
+            (file.newHash.empty() ? FileHash(file.newBytes) : std::string(file.newHash)) + '\t' +
             Escape(path.empty() || path.front() == '/' ? path : cwd_ + path);
     line_ += '\t' + Check(line_) + '\n';
-    // The line, then the old bytes; flushed (flush) before the run renames the file.
-    if (!WriteAll(journalFd_, line_) || !WriteAll(journalFd_, oldBytes)) JournalFailed(runFolder_ + "journal", errno);
+    // The line, then the old bytes unless kept; flushed (flush) before the run renames
+    // the file.
+    if (!WriteAll(journalFd_, line_) || (!kept && !WriteAll(journalFd_, file.oldBytes)))
+        JournalFailed(runFolder_ + "journal", errno);
     return true;
 }
 
 void UndoJournal::flush() {
-    if (journalFd_ >= 0 && fdatasync(journalFd_) != 0) JournalFailed(runFolder_ + "journal", errno);
+    if (journalFd_ < 0) return;
+    // The kept inodes' bytes and their names in the run's folder, all on the journal's
+    // file system.
+    if (linked_) {
+        if (syncfs(journalFd_) != 0) JournalFailed(runFolder_, errno);
+        SyncFolder(runFolder_);
+        linked_ = false;
+    }
+    if (fdatasync(journalFd_) != 0) JournalFailed(runFolder_ + "journal", errno);
 }
 
 void UndoJournal::afterRewrite(const std::string& path) {
@@ -369,15 +414,17 @@ std::vector<UndoRunEntry> ListUndoRuns(const std::string& undoFolder) {
                 r.info.replacement = Unescape(f[1]);
             } else if (f[0] == "codepage" && f.size() == 2) {
                 r.info.codePage = Unescape(f[1]);
-            } else if (f[0] == "file" && f.size() == 7) {
+            } else if ((f[0] == "file" || f[0] == "kept") && f.size() == 7) {
                 UndoFileEntry e;
                 if (!Number(f[1], e.number) || !Number(f[2], e.oldSize) || !Number(f[3], e.newSize)) break;
                 e.oldHash = f[4];
                 e.newHash = f[5];
                 e.path = Unescape(f[6]);
                 e.offset = journal.position();
-                // Old bytes cut short: the run never renamed this file.
-                if (!journal.skip(e.oldSize)) break;
+                if (f[0] == "kept")
+                    e.kept = r.folder + std::to_string(e.number);
+                else if (!journal.skip(e.oldSize)) // old bytes cut short: the run never renamed this file
+                    break;
                 r.files.push_back(std::move(e));
             } else if (f[0] == "written" && f.size() == 3) {
                 int number = 0;
@@ -420,8 +467,10 @@ UndoReport UndoRun(const UndoRunEntry& run) {
             report.unchanged.push_back(e.path);
             continue;
         }
-        if (!journal.read(e.offset, e.oldSize, copy) || FileHash(copy) != e.oldHash) {
-            report.failed.push_back(e.path + ": its old bytes in " + run.folder + "journal are damaged");
+        const bool read = e.kept.empty() ? journal.read(e.offset, e.oldSize, copy) : ReadWholeFile(e.kept, copy) == 0;
+        if (!read || copy.size() != e.oldSize || FileHash(copy) != e.oldHash) {
+            report.failed.push_back(e.path + ": its old bytes in " + (e.kept.empty() ? run.folder + "journal" : e.kept) +
+                                    " are damaged");
             continue;
         }
         try {

@@ -6,11 +6,17 @@
 // exactly what the run wrote.
 //
 // Layout: UNDO/N/ for run N (N counts up from 1), holding "journal": text lines, each
-// closed by a check of its own; the line of a rewritten file is followed by the file's
-// old bytes, so that one flush per file makes both durable. Reading stops at the first
-// line that is cut short or fails its check, and at old bytes cut short: a crash can only
-// cut the end, and a file whose record is not whole was never renamed. An "undone" file
-// beside the journal marks a run that was undone but left files behind.
+// closed by a check of its own. A rewritten file's old bytes are kept in one of two ways:
+//  - "kept": the file's own old inode, hard-linked as UNDO/N/<file number> before the
+//    new content takes its name, so nothing is copied (the rename leaves the old inode
+//    to the journal alone). Taken when the file lies on the journal's file system, has
+//    no other name, sits in a folder the run can write (so it is replaced, not written
+//    over), and the link is still the inode that was read;
+//  - "file": otherwise the line is followed by the old bytes in the journal itself.
+// Reading stops at the first line that is cut short or fails its check, and at old
+// bytes cut short: a crash can only cut the end, and a file whose record is not whole
+// was never renamed. An "undone" file beside the journal marks a run that was undone
+// but left files behind.
 #include "search/search_run.h"
 
 #include <cstdint>
@@ -41,9 +47,10 @@ public:
     UndoJournal(std::string undoFolder, UndoRunInfo info, uint64_t limit = kDefaultUndoLimit);
     ~UndoJournal() override;
 
-    // Keeps oldBytes durably; throws std::runtime_error when it cannot (the run then
-    // ends before the file is touched).
-    bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override;
+    // Keeps the old bytes (durable at the next flush); throws std::runtime_error when it
+    // cannot (the run then ends before the file is touched).
+    bool beforeRewrite(const std::string& path, FileRewrite& file) override;
+    bool wantsHashes() const override { return true; }
     void flush() override;
     void afterRewrite(const std::string& path) override;
 
@@ -57,19 +64,23 @@ public:
 private:
     void start();
     void append(std::string line, bool durable);
+    bool keepInode(const std::string& path, FileStamp& stamp, int number);
 
     std::string folder_, run_, runFolder_;
     std::string cwd_; // ending in '/': what a relative path of the run is relative to
     UndoRunInfo info_;
     uint64_t limit_;
     int journalFd_ = -1;
+    uint64_t device_ = 0; // the journal's file system
+    bool linked_ = false; // old inodes linked since the last flush
     int files_ = 0;
     std::string line_;
 };
 
 struct UndoFileEntry {
     int number = 0;            // 1 for the run's first rewritten file, and so on
-    uint64_t offset = 0;       // where its old bytes lie in the journal
+    uint64_t offset = 0;       // where its line ends in the journal: its old bytes, when not kept
+    std::string kept;          // the file that keeps them (its old inode), or empty
     std::string path;          // absolute (a relative path of the run joined to its folder)
     uint64_t oldSize = 0, newSize = 0;
     std::string oldHash, newHash; // SHA-256, hexadecimal

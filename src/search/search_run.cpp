@@ -1,6 +1,7 @@
 #include "search/search_run.h"
 
 #include "platform/file_io.h"
+#include "platform/sha256.h"
 #include "search/folders.h"
 #include "search/literal_scan.h"
 #include "search/match_ends.h"
@@ -253,6 +254,18 @@ int32_t LiniaPozycji(std::string_view searchText, int64_t position) {
 
 namespace {
 
+// Asks the run's observer (if any) whether path may get newBytes; the observer may bring
+// readAs's stamp up to date.
+bool Allowed(RewriteObserver* observer, const std::string& path, FileBuffer& readAs, std::string_view newBytes,
+             std::string_view oldHash, std::string_view newHash) {
+    if (!observer) return true;
+    FileStamp stamp = readAs.stamp();
+    FileRewrite file{readAs.view(), newBytes, stamp.valid() ? &stamp : nullptr, oldHash, newHash};
+    const bool allowed = observer->beforeRewrite(path, file);
+    readAs.setStamp(stamp);
+    return allowed;
+}
+
 // The largest search text whose positions and lengths the record's 32-bit fields hold.
 constexpr size_t kMaxSearchText = INT32_MAX;
 
@@ -385,7 +398,7 @@ public:
                 deferred_ = true;
                 return 0;
             }
-            if (!o_.rewrites || o_.rewrites->beforeRewrite(path, file_.view(), raw_)) {
+            if (Allowed(o_.rewrites, path, file_, raw_, {}, {})) {
                 // Written only when the file is still what was read.
                 if (batch_) {
                     batch_->add(path, raw_, &file_);
@@ -690,6 +703,7 @@ private:
         bool rewrite = false;
         FileBuffer readAs;
         std::string bytes;
+        std::string oldHash, newHash; // of readAs and bytes, when the observer wants them
     };
     // Consecutive files of one folder; the first and last batch of a folder carry its
     // start and its end.
@@ -743,6 +757,10 @@ private:
                 if (o_.replace) {
                     job.stamp = searcher.readStamp();
                     job.rewrite = searcher.takeRewrite(job.readAs, job.bytes);
+                    if (job.rewrite && o_.rewrites && o_.rewrites->wantsHashes()) {
+                        job.oldHash = Sha256Hex(job.readAs.view());
+                        job.newHash = Sha256Hex(job.bytes);
+                    }
                 }
                 batch->held += job.pool.capacity() + job.matches.capacity() * sizeof(Match) + job.readAs.size() +
                                job.bytes.capacity();
@@ -904,7 +922,7 @@ private:
                     if (job.rewrite) {
                         rewritten.insert(key(job.stamp));
                         try {
-                            if (!o_.rewrites || o_.rewrites->beforeRewrite(path, job.readAs.view(), job.bytes))
+                            if (Allowed(o_.rewrites, path, job.readAs, job.bytes, job.oldHash, job.newHash))
                                 searcher.rewriteBatch().add(path, job.bytes, std::move(job.readAs));
                         } catch (const FileChangedError& e) {
                             // Someone else's newer content wins; the run goes on.

@@ -3,6 +3,7 @@
 // The run reports its progress and every record to a sink; it knows nothing of who
 // listens. It works on the caller's thread (the window calls it from a worker thread).
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 #include "search/pattern.h"
 #include "search/wynik.h"
 
@@ -14,14 +15,30 @@
 
 namespace kwerda {
 
+// A file a replacing run is about to rewrite.
+struct FileRewrite {
+    std::string_view oldBytes; // the file's whole bytes, as read
+    std::string_view newBytes; // the bytes that are to replace them
+    // The file's stamp when it was read (null when unknown). The run writes only while
+    // the file still has it; an observer that changes the file's status itself (a hard
+    // link to it) brings it up to date, so that the run does not take its own change
+    // for another writer's.
+    FileStamp* readStamp = nullptr;
+    // SHA-256 of oldBytes and newBytes, hexadecimal, when the run has them already
+    // (made on the searching threads for an observer that wants them); else empty.
+    std::string_view oldHash, newHash;
+};
+
 // Sees each file a replacing run is about to rewrite (the undo journal, the preview).
 class RewriteObserver {
 public:
     virtual ~RewriteObserver() = default;
-    // Called on the run's thread before path is rewritten, with the file's whole bytes
-    // and the bytes that are to replace them. True lets the run write them; false leaves
-    // the file as it is. An exception ends the run as a failed write, the file unwritten.
-    virtual bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) = 0;
+    // Called on the run's thread before path is rewritten. True lets the run write the
+    // new bytes; false leaves the file as it is. An exception ends the run as a failed
+    // write, the file unwritten.
+    virtual bool beforeRewrite(const std::string& path, FileRewrite& file) = 0;
+    // True when beforeRewrite wants the hashes of FileRewrite.
+    virtual bool wantsHashes() const { return false; }
     // Called before the first rename of the files told of so far: what beforeRewrite
     // kept of them must be on disk when this returns. An exception ends the run as a
     // failed write, those files unwritten.

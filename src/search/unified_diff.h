@@ -24,8 +24,8 @@ std::string UnifiedDiff(const std::string& path, std::string_view oldBytes, std:
 class DiffPreview : public RewriteObserver {
 public:
     explicit DiffPreview(std::function<void(std::string_view)> out) : out_(std::move(out)) {}
-    bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override {
-        const std::string diff = UnifiedDiff(path, oldBytes, newBytes);
+    bool beforeRewrite(const std::string& path, FileRewrite& file) override {
+        const std::string diff = UnifiedDiff(path, file.oldBytes, file.newBytes);
         if (!diff.empty()) out_(diff);
         return false;
     }

@@ -126,12 +126,12 @@ class PreviewCollector : public RewriteObserver {
 public:
     static constexpr size_t kMaxKept = 4u << 20;
 
-    bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override {
-        if (oldBytes == newBytes)
+    bool beforeRewrite(const std::string& path, FileRewrite& file) override {
+        if (file.oldBytes == file.newBytes)
             return false;
         ++files;
         if (diff.size() < kMaxKept)
-            diff += UnifiedDiff(path, oldBytes, newBytes);
+            diff += UnifiedDiff(path, file.oldBytes, file.newBytes);
         else
             ++left;
         return false;

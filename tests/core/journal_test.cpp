@@ -1,5 +1,6 @@
 // The undo journal of replacing runs: round trips on a small tree, files changed since a
 // run, the size limit, and journals cut short by a crash at every byte.
+#include "as_user.h"
 #include "search/journal.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
@@ -10,11 +11,13 @@
 #include <map>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kwerda;
+using kwerda::test::AsOrdinaryUser;
 using kwerda::test::Snapshot;
 using kwerda::test::TempDir;
 using kwerda::test::Tree;
@@ -160,7 +163,8 @@ TEST(Journal, ARunStillReplacingIsNeitherDroppedNorUndone) {
     t.write("e/g", "x");
     const std::string undo = t / "undo/";
     UndoJournal running(undo, UndoRunInfo{t / "e/", "*", "x", "y", "UTF-8"});
-    ASSERT_TRUE(running.beforeRewrite(t / "e/g", "x", "y"));
+    FileRewrite g{"x", "y"};
+    ASSERT_TRUE(running.beforeRewrite(t / "e/g", g));
     Replace(t / "d/", "a", "b", undo, 1);
     std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
     ASSERT_EQ(runs.size(), 2u);
@@ -189,81 +193,180 @@ TEST(Journal, AJournalThatCannotBeWrittenEndsTheRunBeforeAnyFileIsTouched) {
     EXPECT_EQ(TempDir::read(t / "d/f"), "kot");
 }
 
-TEST(Journal, DamagedOldBytesAreRefusedAndTheirFileLeftAsTheRunWroteIt) {
-    TempDir t;
-    t.write("d/f", "kot");
-    t.write("d/g", "kot kot");
-    const std::string undo = t / "undo/";
-    Replace(t / "d/", "kot", "pies", undo);
-    const Tree rewritten = Snapshot(t / "d/");
-    UndoRunEntry run = ListUndoRuns(undo).at(0);
-    ASSERT_EQ(run.files.size(), 2u);
-    ASSERT_EQ(run.files[0].path, t / "d/f");
-    std::string journal = TempDir::read(run.folder + "journal");
-    ASSERT_EQ(journal.substr(run.files[0].offset, 3), "kot");
-    journal[run.files[0].offset] = 'K';
-    t.write("undo/" + run.run + "/journal", journal);
+// Each file of folder gets a second name in t/names/: the journal then copies its old
+// bytes, as it must, instead of keeping its old inode (which the other name would still
+// reach).
+void GiveSecondNames(const TempDir& t, const std::string& folder) {
+    std::filesystem::create_directories(t / "names");
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t / folder))
+        ASSERT_EQ(link(e.path().c_str(), (t / "names/" + std::to_string(++n)).c_str()), 0) << e.path();
+}
 
-    UndoReport report = UndoRun(run);
-    ASSERT_EQ(report.failed.size(), 1u);
-    EXPECT_NE(report.failed[0].find(t / "d/f"), std::string::npos) << report.failed[0];
-    EXPECT_EQ(report.restored, std::vector<std::string>{t / "d/g"});
-    EXPECT_EQ(TempDir::read(t / "d/f"), rewritten.at("f").bytes);
-    EXPECT_EQ(TempDir::read(t / "d/g"), "kot kot");
-    EXPECT_TRUE(ListUndoRuns(undo).at(0).undone);
+// The old bytes damaged where they are kept, in the journal or in the kept inode
+// (written over in place by someone who held it open).
+TEST(Journal, DamagedOldBytesAreRefusedAndTheirFileLeftAsTheRunWroteIt) {
+    for (bool inJournal : {true, false}) {
+        SCOPED_TRACE(inJournal ? "old bytes in the journal" : "old inode kept");
+        TempDir t;
+        t.write("d/f", "kot");
+        t.write("d/g", "kot kot");
+        if (inJournal) GiveSecondNames(t, "d");
+        const std::string undo = t / "undo/";
+        Replace(t / "d/", "kot", "pies", undo);
+        const Tree rewritten = Snapshot(t / "d/");
+        UndoRunEntry run = ListUndoRuns(undo).at(0);
+        ASSERT_EQ(run.files.size(), 2u);
+        ASSERT_EQ(run.files[0].path, t / "d/f");
+        ASSERT_EQ(run.files[0].kept.empty(), inJournal);
+        if (inJournal) {
+            std::string journal = TempDir::read(run.folder + "journal");
+            ASSERT_EQ(journal.substr(run.files[0].offset, 3), "kot");
+            journal[run.files[0].offset] = 'K';
+            t.write("undo/" + run.run + "/journal", journal);
+        } else {
+            ASSERT_EQ(TempDir::read(run.files[0].kept), "kot");
+            const int fd = open(run.files[0].kept.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, "K", 1, 0), 1);
+            close(fd);
+        }
+
+        UndoReport report = UndoRun(run);
+        ASSERT_EQ(report.failed.size(), 1u);
+        EXPECT_NE(report.failed[0].find(t / "d/f"), std::string::npos) << report.failed[0];
+        EXPECT_EQ(report.restored, std::vector<std::string>{t / "d/g"});
+        EXPECT_EQ(TempDir::read(t / "d/f"), rewritten.at("f").bytes);
+        EXPECT_EQ(TempDir::read(t / "d/g"), "kot kot");
+        EXPECT_TRUE(ListUndoRuns(undo).at(0).undone);
+    }
+}
+
+// Files that lie with the journal and have one name are kept as their old inodes: no
+// byte is copied, the inode the run read is the one kept, and only the journal reaches
+// it after the run. A file with a second name is copied, and its other name keeps the
+// old bytes. Undo gives both back.
+TEST(Journal, OldInodesAreKeptAndAFileWithASecondNameIsCopied) {
+    TempDir t;
+    const std::string big(100000, 'k');
+    t.write("d/one", "kot\n" + big);
+    t.write("d/two", "kot kot\n" + big);
+    ASSERT_EQ(link((t / "d/two").c_str(), (t / "other-name").c_str()), 0);
+    struct stat one{};
+    ASSERT_EQ(stat((t / "d/one").c_str(), &one), 0);
+    const Tree original = Snapshot(t / "d/");
+    const std::string undo = t / "undo/";
+    ASSERT_EQ(Replace(t / "d/", "kot", "pies", undo).outcome, RunOutcome::Finished);
+    EXPECT_EQ(TempDir::read(t / "d/one").substr(0, 5), "pies\n");
+    EXPECT_EQ(TempDir::read(t / "other-name"), "kot kot\n" + big);
+
+    const UndoRunEntry run = ListUndoRuns(undo).at(0);
+    ASSERT_EQ(run.files.size(), 2u);
+    ASSERT_FALSE(run.files[0].kept.empty());
+    EXPECT_TRUE(run.files[1].kept.empty());
+    struct stat kept{};
+    ASSERT_EQ(stat(run.files[0].kept.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, one.st_ino);
+    EXPECT_EQ(kept.st_nlink, 1u);
+    // The journal holds the copied file's bytes, not the kept one's.
+    const uint64_t journal = std::filesystem::file_size(run.folder + "journal");
+    EXPECT_GT(journal, big.size());
+    EXPECT_LT(journal, 2 * big.size());
+
+    const UndoReport report = UndoRun(run);
+    EXPECT_EQ(report.restored.size(), 2u);
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(Snapshot(t / "d/"), original);
+}
+
+// A file in a folder the run cannot write is written over in place: its old inode
+// cannot keep the old bytes, so they are copied, and undo gives them back.
+TEST(Journal, AFileWrittenInPlaceHasItsOldBytesCopied) {
+    TempDir t;
+    t.write("d/ro/f", "kot");
+    t.write("d/w/g", "kot");
+    const std::string undo = t / "undo/";
+    std::filesystem::create_directories(undo);
+    AsOrdinaryUser(t / "", [&] {
+        ASSERT_EQ(chmod((t / "d/ro").c_str(), 0555), 0);
+        ASSERT_EQ(Replace(t / "d/", "kot", "pies", undo).outcome, RunOutcome::Finished);
+        EXPECT_EQ(TempDir::read(t / "d/ro/f"), "pies");
+        const UndoRunEntry run = ListUndoRuns(undo).at(0);
+        ASSERT_EQ(run.files.size(), 2u);
+        EXPECT_TRUE(run.files[0].kept.empty()) << run.files[0].path;
+        EXPECT_FALSE(run.files[1].kept.empty()) << run.files[1].path;
+        EXPECT_EQ(UndoRun(run).restored.size(), 2u);
+        EXPECT_EQ(TempDir::read(t / "d/ro/f"), "kot");
+        EXPECT_EQ(TempDir::read(t / "d/w/g"), "kot");
+        chmod((t / "d/ro").c_str(), 0755);
+    });
 }
 
 // A crash can stop the journal at any byte. The run renames a file only after its
-// record (line and old bytes) is on disk, so at a cut the files whose records are whole
-// may hold the run's bytes (the last of them perhaps still its old ones), and the others
-// hold their old ones. Undo then gives back the whole original tree, or (a cut inside
-// the first line) finds no run. The cuts are taken around every line break and inside
-// every stretch of old bytes.
+// record (line and old bytes, or line and kept inode) is on disk, so at a cut the files
+// whose records are whole may hold the run's bytes (the last of them perhaps still its
+// old ones), and the others hold their old ones. Undo then gives back the whole original
+// tree, or (a cut inside the first line) finds no run. The cuts are taken around every
+// line break and inside every stretch of old bytes.
 TEST(Journal, AJournalCutAnywhereRestoresOrFindsNothingAndLosesNoFile) {
-    TempDir t;
-    t.write("d/1", "kot\n");
-    t.write("d/2", "a kot b\n");
-    t.write("d/3", "kot kot");
-    const Tree original = Snapshot(t / "d/");
-    const std::string undo = t / "undo/";
-    std::string run;
-    Replace(t / "d/", "kot", "pies", undo, kDefaultUndoLimit, &run);
-    const Tree rewritten = Snapshot(t / "d/");
-    const std::string journal = TempDir::read(undo + run + "/journal");
-    const std::vector<UndoFileEntry> files = ListUndoRuns(undo).at(0).files;
-    ASSERT_EQ(files.size(), 3u);
+    for (bool inJournal : {true, false}) {
+        SCOPED_TRACE(inJournal ? "old bytes in the journal" : "old inodes kept");
+        TempDir t;
+        t.write("d/1", "kot\n");
+        t.write("d/2", "a kot b\n");
+        t.write("d/3", "kot kot");
+        if (inJournal) GiveSecondNames(t, "d");
+        const Tree original = Snapshot(t / "d/");
+        const std::string undo = t / "undo/";
+        std::string run;
+        Replace(t / "d/", "kot", "pies", undo, kDefaultUndoLimit, &run);
+        const Tree rewritten = Snapshot(t / "d/");
+        const std::string journal = TempDir::read(undo + run + "/journal");
+        const std::vector<UndoFileEntry> files = ListUndoRuns(undo).at(0).files;
+        ASSERT_EQ(files.size(), 3u);
+        for (const UndoFileEntry& f : files) ASSERT_EQ(f.kept.empty(), inJournal);
+        // Where a record ends.
+        auto end = [](const UndoFileEntry& f) { return f.offset + (f.kept.empty() ? f.oldSize : 0); };
+        // The kept inodes go with a full undo: each cut starts with them again.
+        std::map<std::string, std::string> keptBytes;
+        for (const UndoFileEntry& f : files)
+            if (!f.kept.empty()) keptBytes[f.kept] = TempDir::read(f.kept);
 
-    std::vector<size_t> cuts = {0, 1, journal.size()};
-    for (size_t at = 0; (at = journal.find('\n', at)) != std::string::npos; ++at)
-        for (size_t c : {at - 1, at, at + 1}) cuts.push_back(c);
-    for (const UndoFileEntry& f : files) cuts.push_back(f.offset + f.oldSize / 2);
+        std::vector<size_t> cuts = {0, 1, journal.size()};
+        for (size_t at = 0; (at = journal.find('\n', at)) != std::string::npos; ++at)
+            for (size_t c : {at - 1, at, at + 1}) cuts.push_back(c);
+        for (const UndoFileEntry& f : files)
+            if (f.kept.empty()) cuts.push_back(f.offset + f.oldSize / 2);
 
-    for (size_t cut : cuts) {
-        if (cut > journal.size()) continue;
-        for (bool lastRenamed : {false, true}) {
-            SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, last whole record's file renamed: " +
-                         std::to_string(lastRenamed));
-            std::vector<std::string> whole;
-            for (const UndoFileEntry& f : files)
-                if (f.offset + f.oldSize <= cut) whole.push_back(f.path);
-            for (const auto& [name, state] : original) {
-                const std::string path = t / "d/" + name;
-                const bool logged = std::find(whole.begin(), whole.end(), path) != whole.end();
-                const bool renamed = logged && (lastRenamed || path != whole.back());
-                t.write("d/" + name, renamed ? rewritten.at(name).bytes : state.bytes);
+        for (size_t cut : cuts) {
+            if (cut > journal.size()) continue;
+            for (bool lastRenamed : {false, true}) {
+                SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, last whole record's file renamed: " +
+                             std::to_string(lastRenamed));
+                std::vector<std::string> whole;
+                for (const UndoFileEntry& f : files)
+                    if (end(f) <= cut) whole.push_back(f.path);
+                for (const auto& [name, state] : original) {
+                    const std::string path = t / "d/" + name;
+                    const bool logged = std::find(whole.begin(), whole.end(), path) != whole.end();
+                    const bool renamed = logged && (lastRenamed || path != whole.back());
+                    t.write("d/" + name, renamed ? rewritten.at(name).bytes : state.bytes);
+                }
+                t.write("undo/" + run + "/journal", journal.substr(0, cut));
+                for (const UndoFileEntry& f : files)
+                    if (!f.kept.empty()) t.write("undo/" + run + "/" + std::to_string(f.number), keptBytes.at(f.kept));
+
+                std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
+                if (!runs.empty()) {
+                    EXPECT_LE(runs.back().files.size(), whole.size());
+                    UndoReport report = UndoRun(runs.back());
+                    EXPECT_TRUE(report.failed.empty());
+                    EXPECT_TRUE(report.changed.empty());
+                }
+                EXPECT_EQ(Snapshot(t / "d/"), original);
+                // The run's folder may be gone after a full undo: it comes back with the next cut.
+                std::filesystem::create_directories(undo + run);
             }
-            t.write("undo/" + run + "/journal", journal.substr(0, cut));
-
-            std::vector<UndoRunEntry> runs = ListUndoRuns(undo);
-            if (!runs.empty()) {
-                EXPECT_LE(runs.back().files.size(), whole.size());
-                UndoReport report = UndoRun(runs.back());
-                EXPECT_TRUE(report.failed.empty());
-                EXPECT_TRUE(report.changed.empty());
-            }
-            EXPECT_EQ(Snapshot(t / "d/"), original);
-            // The run's folder may be gone after a full undo: it comes back with the next cut.
-            std::filesystem::create_directories(undo + run);
         }
     }
 }
@@ -273,11 +376,12 @@ TEST(Journal, AJournalCutAnywhereRestoresOrFindsNothingAndLosesNoFile) {
 class KillAt : public RewriteObserver {
 public:
     KillAt(UndoJournal& journal, int file, bool afterRename) : journal_(journal), file_(file), after_(afterRename) {}
-    bool beforeRewrite(const std::string& path, std::string_view oldBytes, std::string_view newBytes) override {
-        journal_.beforeRewrite(path, oldBytes, newBytes);
+    bool beforeRewrite(const std::string& path, FileRewrite& file) override {
+        journal_.beforeRewrite(path, file);
         if (++seen_ == file_ && !after_) raise(SIGKILL);
         return true;
     }
+    bool wantsHashes() const override { return journal_.wantsHashes(); }
     void flush() override { journal_.flush(); }
     void afterRewrite(const std::string& path) override {
         journal_.afterRewrite(path);

@@ -376,7 +376,7 @@ TEST(Run, AReplacingRunWithSeveralThreadsWritesWhatOneThreadWrites) {
     struct Order : RewriteObserver {
         std::vector<std::string> paths;
         std::string base;
-        bool beforeRewrite(const std::string& path, std::string_view, std::string_view) override {
+        bool beforeRewrite(const std::string& path, FileRewrite&) override {
             paths.push_back(path.substr(base.size()));
             return true;
         }
