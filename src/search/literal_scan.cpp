@@ -557,5 +557,65 @@ size_t LiteralScan::Cursor::next(size_t from) {
     return first;
 }
 
+namespace {
+
+#if KWERDA_SCAN_SIMD
+// Sixteen (or thirty-two) one-byte counters, each gaining one for each c in its column,
+// summed into the total before any of them can pass 255.
+size_t Sse2Count(const unsigned char* p, const unsigned char* end, unsigned char c) {
+    const __m128i want = _mm_set1_epi8(static_cast<char>(c));
+    size_t total = 0;
+    while (end - p >= 16) {
+        const size_t blocks = std::min<size_t>(size_t(end - p) / 16, 255);
+        __m128i counts = _mm_setzero_si128();
+        for (size_t i = 0; i < blocks; ++i, p += 16)
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want));
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        total += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
+    for (; p != end; ++p) total += *p == c;
+    return total;
+}
+
+__attribute__((target("avx2"))) size_t Avx2Count(const unsigned char* p, const unsigned char* end, unsigned char c) {
+    const __m256i want = _mm256_set1_epi8(static_cast<char>(c));
+    size_t total = 0;
+    while (end - p >= 32) {
+        const size_t blocks = std::min<size_t>(size_t(end - p) / 32, 255);
+        __m256i counts = _mm256_setzero_si256();
+        for (size_t i = 0; i < blocks; ++i, p += 32)
+            counts = _mm256_sub_epi8(counts,
+                                     _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), want));
+        const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+        total += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
+                 size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
+    }
+    return total + Sse2Count(p, end, c);
+}
+#endif
+
+} // namespace
+
+size_t CountByte(std::string_view bytes, char c, LiteralScan::Way way) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const auto want = static_cast<unsigned char>(c);
+#if KWERDA_SCAN_SIMD
+    if (way == LiteralScan::Way::Avx2 && LiteralScan::Available(way)) return Avx2Count(p, end, want);
+    if (way != LiteralScan::Way::Portable) return Sse2Count(p, end, want);
+#endif
+    (void)way;
+    size_t total = 0;
+    for (; p != end; ++p) total += *p == want;
+    return total;
+}
+
+size_t CountByte(std::string_view bytes, char c) {
+    static const LiteralScan::Way widest = LiteralScan::Available(LiteralScan::Way::Avx2) ? LiteralScan::Way::Avx2
+                                           : LiteralScan::Available(LiteralScan::Way::Sse2)
+                                               ? LiteralScan::Way::Sse2
+                                               : LiteralScan::Way::Portable;
+    return CountByte(bytes, c, widest);
+}
 
 } // namespace kwerda

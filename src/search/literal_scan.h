@@ -112,4 +112,9 @@ private:
     Way way_ = Way::Portable;
 };
 
+// The number of bytes of bytes equal to c, counted the widest way this processor has,
+// or the way asked for (where the processor lacks it, a narrower one).
+size_t CountByte(std::string_view bytes, char c);
+size_t CountByte(std::string_view bytes, char c, LiteralScan::Way way);
+
 } // namespace kwerda

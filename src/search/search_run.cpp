@@ -101,7 +101,7 @@ size_t SearchTextSize(std::string_view bytes) {
     const char* p = bytes.data();
     const char* end = p + bytes.size();
     // A lone CR or LF gains a byte; a CR LF stays two.
-    size += static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    size += CountByte(bytes, '\n');
     while (const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p))) {
         if (cr + 1 == end || cr[1] != '\n')
             ++size;
@@ -249,7 +249,7 @@ void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits
 int32_t LiniaPozycji(std::string_view searchText, int64_t position) {
     if (position <= 1) return 0;
     size_t upto = std::min(static_cast<size_t>(position - 1), searchText.size());
-    return static_cast<int32_t>(std::count(searchText.begin(), searchText.begin() + upto, '\n'));
+    return static_cast<int32_t>(CountByte(searchText.substr(0, upto), '\n'));
 }
 
 namespace {
@@ -379,7 +379,7 @@ public:
                 editTexts_.append(replacement);
             }
             // Lines are counted forward from the previous match, never from the start.
-            line += static_cast<int32_t>(std::count(subject.begin() + lineFrom, subject.begin() + start, '\n'));
+            line += static_cast<int32_t>(CountByte(std::string_view(subject).substr(lineFrom, start - lineFrom), '\n'));
             lineFrom = start;
             onMatch(Otoczenie(subject, start, len, -o_.context, o_.codePage), found,
                     Otoczenie(subject, start, len, o_.context, o_.codePage), line,
@@ -455,7 +455,7 @@ private:
                     first = false;
                     if (size > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
                 }
-                line += static_cast<int32_t>(std::count(b + counted, b + start, '\n'));
+                line += static_cast<int32_t>(CountByte(std::string_view(b + counted, start - counted), '\n'));
                 counted = start;
                 onMatch(ContextBefore(bytes, start), bytes.substr(start, stop - start), ContextAfter(bytes, stop), line,
                         static_cast<int32_t>(start + static_cast<size_t>(line) + 1),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -282,4 +283,25 @@ TEST(LiteralScan, LongestIsTheLongestTextAndEmptyMeansNoTexts) {
     EXPECT_FALSE(scan.empty());
     EXPECT_EQ(scan.longest(), 5u);
     EXPECT_FALSE(LiteralScan(std::vector<ScanText>{{"", ""}}).empty());
+}
+
+// Counting a byte: every way gives the plain count, at every length and alignment, where
+// the counters must be summed before they wrap (runs of 255 and 256 blocks of the byte),
+// and for a byte with the high bit set.
+TEST(CountByte, EveryWayGivesThePlainCountAtEveryLengthAndAlignment) {
+    std::mt19937 gen(7);
+    std::string random(20000, '\0');
+    for (char& c : random) c = "\n\nab\xff"[gen() % 5];
+    const std::string runs = std::string(255 * 32, '\n') + "x" + std::string(256 * 32 + 17, '\n');
+    for (const std::string* source : std::initializer_list<const std::string*>{&random, &runs})
+        for (char c : {'\n', '\xff', 'z'})
+            for (size_t from = 0; from < 40; ++from)
+                for (size_t len : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(31), size_t(33), size_t(100),
+                                   size_t(4095), source->size() - 40}) {
+                    const std::string_view bytes = std::string_view(*source).substr(from, len);
+                    const size_t plain = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), c));
+                    for (Way w : AvailableWays())
+                        ASSERT_EQ(CountByte(bytes, c, w), plain) << Name(w) << " from " << from << " length " << len;
+                    ASSERT_EQ(CountByte(bytes, c), plain);
+                }
 }
