@@ -320,13 +320,18 @@ public:
         }
         std::string_view bytes = file_.view();
         if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
+        // The required texts are looked for in the whole file first: a file without them
+        // has none before its first NUL either, and needs no look for one.
+        if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
         // The search text ends at the first NUL; writing it back would lose the rest of
         // the file, so such a file is searched but never rewritten.
         const void* nul = std::memchr(bytes.data(), 0, bytes.size());
         bool replacing = o_.replace && !nul;
-        if (nul) bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
+        if (nul) {
+            bytes = bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
+            if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
+        }
         if (bytes.empty()) return 0;
-        if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
         if (lineBreakBlind_ && !replacing && !std::memchr(bytes.data(), '\r', bytes.size())) {
             const int err = SearchBytes(bytes, onMatch);
             if (file_.size() >= kKeptBufferSize) file_ = FileBuffer();
