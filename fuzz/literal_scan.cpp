@@ -1,6 +1,6 @@
 // The literal scanner, every way this processor has, against a plain search of every
 // start: whether the bytes hold a text, where the first one from a start stands, and
-// every start in turn through a cursor. Any difference aborts.
+// every start in turn through a cursor; and the count of a byte. Any difference aborts.
 //
 // Input: byte 0 holds the options, then each text as a length byte and its bytes, the
 // rest is the bytes scanned.
@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "search/literal_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 1;
     std::vector<ScanText> texts;
     for (size_t i = 0; i < count && at < size; ++i) {
-        const size_t n = std::min<size_t>(data[at++], size - at);
+        const size_t asked = data[at++];
+        const size_t n = std::min(asked, size - at);
         ScanText t;
         t.bytes.assign(reinterpret_cast<const char*>(data) + at, n);
         if (caseless)
@@ -99,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const size_t got = scan.Find(bytes, 0, way); got != first) Differs(name, long(got), long(first), texts, bytes);
         if (const size_t got = scan.Find(bytes, from, way); got != firstFrom)
             Differs(name, long(got), long(firstFrom), texts, bytes);
+        // Counting the first byte of the options' text.
+        const char c = texts.empty() || texts[0].bytes.empty() ? '\n' : texts[0].bytes[0];
+        const size_t plainCount = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), c));
+        if (const size_t got = CountByte(bytes, c, way); got != plainCount)
+            Differs("a count", long(got), long(plainCount), texts, bytes);
     }
     // Every start in turn, the way the scanner scans by default.
     LiteralScan::Cursor cursor(scan, bytes);
