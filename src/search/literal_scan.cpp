@@ -354,8 +354,7 @@ __attribute__((target("avx2"))) size_t Avx2Group(const Text* texts, const Group&
     auto both = [&](size_t i, const unsigned char* p) __attribute__((target("avx2"))) {
         return _mm256_and_si256(test(0, i, p), test(1, i, p));
     };
-    return Blocks(g, begin, size, 32, [&](const unsigned char* base, size_t size, size_t from)
-                                                  __attribute__((target("avx2"))) {
+    auto block = [&](const unsigned char* base, size_t size, size_t from) __attribute__((target("avx2"))) {
         const unsigned char* const p = base + from;
         __m256i any = both(0, p);
         for (size_t i = 1; i < N; ++i) any = _mm256_or_si256(any, both(i, p));
@@ -363,7 +362,20 @@ __attribute__((target("avx2"))) size_t Avx2Group(const Text* texts, const Group&
         return FirstInBlock<N>(
             texts, [&](size_t i) __attribute__((target("avx2"))) { return uint32_t(_mm256_movemask_epi8(both(i, p))); },
             base, size, from);
-    });
+    };
+    // Two blocks a turn while both have room, the loop's own work halved; then the rest.
+    size_t from = 0;
+    if (size >= g.farthest + 64)
+        for (const size_t last = size - g.farthest - 64; from <= last; from += 64) {
+            const unsigned char* const p = begin + from;
+            __m256i any = _mm256_or_si256(both(0, p), both(0, p + 32));
+            for (size_t i = 1; i < N; ++i) any = _mm256_or_si256(any, _mm256_or_si256(both(i, p), both(i, p + 32)));
+            if (_mm256_testz_si256(any, any)) continue;
+            if (const size_t found = block(begin, size, from); found != kNone) return found;
+            if (const size_t found = block(begin, size, from + 32); found != kNone) return found;
+        }
+    const size_t found = Blocks(g, begin + from, size - from, 32, block);
+    return found == kNone ? kNone : from + found;
 }
 
 // One group, scanned by the block scan made for its number of texts and kind of test.
