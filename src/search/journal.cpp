@@ -323,12 +323,13 @@ bool UndoJournal::keepInode(const std::string& path, FileStamp& stamp, int numbe
     // time, which the run must not take for another writer's change.
     FileStamp now;
     if (lstat(kept.c_str(), &st) == 0 && st.st_nlink == 2) now = StampFrom(st);
-    if (!(now.device == stamp.device && now.inode == stamp.inode && now.size == stamp.size &&
-          now.modifiedNs == stamp.modifiedNs)) {
+    FileStamp linked = stamp;
+    linked.changedNs = now.changedNs;
+    if (!(now == linked)) {
         unlink(kept.c_str());
         return false;
     }
-    stamp.changedNs = now.changedNs;
+    stamp = linked;
     linked_ = true;
     return true;
 }

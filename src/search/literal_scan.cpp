@@ -102,6 +102,14 @@ size_t PortableScan(const Text* texts, size_t count, const unsigned char* begin,
     return first;
 }
 
+// The widest way of scanning this processor has, found once.
+LiteralScan::Way WidestWay() {
+    static const LiteralScan::Way widest = LiteralScan::Available(LiteralScan::Way::Avx2)   ? LiteralScan::Way::Avx2
+                                           : LiteralScan::Available(LiteralScan::Way::Sse2) ? LiteralScan::Way::Sse2
+                                                                                            : LiteralScan::Way::Portable;
+    return widest;
+}
+
 } // namespace
 
 LiteralScan::LiteralScan(std::vector<ScanText> texts) {
@@ -153,10 +161,7 @@ LiteralScan::LiteralScan(std::vector<ScanText> texts) {
         ShareTests(g);
         groups_.push_back(g);
     }
-    if (Available(Way::Avx2))
-        way_ = Way::Avx2;
-    else if (Available(Way::Sse2))
-        way_ = Way::Sse2;
+    way_ = WidestWay();
 }
 
 void LiteralScan::ShareTests(Group& g) const {
@@ -622,12 +627,6 @@ size_t CountByte(std::string_view bytes, char c, LiteralScan::Way way) {
     return total;
 }
 
-size_t CountByte(std::string_view bytes, char c) {
-    static const LiteralScan::Way widest = LiteralScan::Available(LiteralScan::Way::Avx2) ? LiteralScan::Way::Avx2
-                                           : LiteralScan::Available(LiteralScan::Way::Sse2)
-                                               ? LiteralScan::Way::Sse2
-                                               : LiteralScan::Way::Portable;
-    return CountByte(bytes, c, widest);
-}
+size_t CountByte(std::string_view bytes, char c) { return CountByte(bytes, c, WidestWay()); }
 
 } // namespace kwerda
