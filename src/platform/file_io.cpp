@@ -202,9 +202,9 @@ FileStamp StampOf(const std::string& path) {
 
 namespace {
 
-// Opens path for reading, a regular file no larger than limit; returns 0 or the errno.
-int OpenRegular(const std::string& path, size_t limit, int* fd, struct stat* st) {
-    *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// Opens file for reading, a regular file no larger than limit; returns 0 or the errno.
+int OpenRegular(const FileName& file, size_t limit, int* fd, struct stat* st) {
+    *fd = openat(file.folder, file.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (*fd < 0) return errno;
     int err = 0;
     if (fstat(*fd, st) != 0)
@@ -277,25 +277,25 @@ int ReadInParts(int fd, size_t block, size_t overlap, const FilePartTest& test, 
 
 } // namespace
 
-int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit) {
+int ReadWholeFile(const FileName& file, FileBuffer& buf, size_t limit) {
     buf.setSize(0);
     buf.setStamp({});
     int fd = -1;
     struct stat st{};
-    if (int err = OpenRegular(path, limit, &fd, &st)) return err;
+    if (int err = OpenRegular(file, limit, &fd, &st)) return err;
     const int err = ReadToEnd(fd, st, buf, limit);
     close(fd);
     return err;
 }
 
-int ReadWholeFileIfWanted(const std::string& path, FileBuffer& buf, size_t limit, size_t block, size_t overlap,
+int ReadWholeFileIfWanted(const FileName& file, FileBuffer& buf, size_t limit, size_t block, size_t overlap,
                           const FilePartTest& wanted, bool* passedOver) {
     *passedOver = false;
     buf.setSize(0);
     buf.setStamp({});
     int fd = -1;
     struct stat st{};
-    if (int err = OpenRegular(path, limit, &fd, &st)) return err;
+    if (int err = OpenRegular(file, limit, &fd, &st)) return err;
     int err = 0;
     // Parts that overlap by more than half a block would read the file twice over; such
     // a file is read whole.

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+
 struct stat;
 
 namespace kwerda {
@@ -65,11 +67,21 @@ private:
     FileStamp stamp_;
 };
 
+// A file to open: a path, or a name in a folder held open (which spares the system
+// walking the folder's path again for each of its files).
+struct FileName {
+    FileName(const std::string& path) : name(path.c_str()) {}
+    FileName(const char* path) : name(path) {}
+    FileName(int folderFd, const char* nameThere) : folder(folderFd), name(nameThere) {}
+    int folder = AT_FDCWD; // a path
+    const char* name;
+};
+
 // Reads the whole file into buf and keeps its stamp there. Returns 0, or the errno of
 // the failure (a folder gives EISDIR; anything but a regular file gives EINVAL). A file
 // larger than limit bytes (announced, or found while reading a growing file) gives EFBIG
 // with nothing kept, so that memory stays bounded by the limit.
-int ReadWholeFile(const std::string& path, FileBuffer& buf, size_t limit = SIZE_MAX);
+int ReadWholeFile(const FileName& file, FileBuffer& buf, size_t limit = SIZE_MAX);
 
 // A test of a part of a file, for ReadWholeFileIfWanted.
 using FilePartTest = std::function<bool(std::string_view part)>;
@@ -79,7 +91,7 @@ using FilePartTest = std::function<bool(std::string_view part)>;
 // before it, and is kept only when wanted is true of one of them. A file passed over
 // leaves buf empty and sets *passedOver; the memory it took is the block's. An
 // overlap of more than half a block reads every file whole.
-int ReadWholeFileIfWanted(const std::string& path, FileBuffer& buf, size_t limit, size_t block, size_t overlap,
+int ReadWholeFileIfWanted(const FileName& file, FileBuffer& buf, size_t limit, size_t block, size_t overlap,
                           const FilePartTest& wanted, bool* passedOver);
 
 // Reads the whole file into out (reusing its capacity). Returns 0, or the errno of the

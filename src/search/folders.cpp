@@ -9,7 +9,10 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -40,21 +43,22 @@ struct DirEntry {
     unsigned char type = 0;
 };
 
-// Every entry of a folder but "." and "..", in byte order of the names.
-bool ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* error = nullptr) {
+// Every entry of a folder but "." and "..", in byte order of the names. Returns the
+// folder, open, so that its entries can be looked at by name (nullptr when it cannot be
+// listed).
+DIR* ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* error = nullptr) {
     entries.clear();
     DIR* dir = opendir(folder.c_str());
     if (error) *error = dir ? 0 : errno;
-    if (!dir) return false;
+    if (!dir) return nullptr;
     while (dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
         entries.push_back({e->d_name, e->d_type});
     }
-    closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    return true;
+    return dir;
 }
 
 // A folder of a walk: where it stands, the folder it was found in (so that a link back
@@ -66,6 +70,7 @@ struct WalkNode {
     ino_t ino = 0;
     long parent = -1;
     bool descend = false;
+    bool known = false; // dev and ino are those of the folder (it could be looked at)
 };
 
 // What reading one folder gave: the files the mask selects and the subfolders in name
@@ -89,22 +94,25 @@ void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_v
                     FolderRead& out) {
     const WalkNode& node = nodes[at];
     std::vector<DirEntry> entries;
-    if (!ReadFolder(node.path, entries, &out.error)) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(ReadFolder(node.path, entries, &out.error), closedir);
+    if (!dir) return;
+    const int dirFd = dirfd(dir.get());
     for (const DirEntry& e : entries) {
         // Links and entries of unknown kind are looked at once, for both questions.
         struct stat st{};
         int statErr = 0;
         if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
-            if (stat((node.path + e.name).c_str(), &st) != 0) statErr = errno;
+            if (fstatat(dirFd, e.name.c_str(), &st, 0) != 0) statErr = errno;
         }
         const bool isDir = e.type == DT_DIR || ((e.type == DT_LNK || e.type == DT_UNKNOWN) && !statErr && S_ISDIR(st.st_mode));
         if (node.descend && isDir) {
             WalkNode child{node.path + e.name + '/', st.st_dev, st.st_ino, static_cast<long>(at), true};
-            if (e.type == DT_DIR && stat(child.path.c_str(), &st) != 0) {
+            if (e.type == DT_DIR && fstatat(dirFd, e.name.c_str(), &st, 0) != 0) {
                 child.descend = false; // listed but not to be looked at: it stands, nothing below it
             } else {
                 child.dev = st.st_dev;
                 child.ino = st.st_ino;
+                child.known = true;
                 bool cycle = false;
                 for (long a = static_cast<long>(at); a >= 0; a = nodes[a].parent) {
                     if (nodes[a].dev == child.dev && nodes[a].ino == child.ino) {
@@ -130,15 +138,23 @@ void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_v
 
 // Walks one element of the folder field breadth-first, a level at a time; the folders of
 // a level are read by up to threads threads at once, and their results joined in order.
+// Where a folder of the walk is: its device and inode, and whether they are known.
+struct FolderId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+
 void WalkElement(std::string_view folder, bool subfolders, std::string_view mask, const CodePage& codePage,
-                 unsigned threads, std::vector<FolderFiles>& out) {
+                 unsigned threads, std::vector<FolderFiles>& out, std::vector<FolderId>& ids) {
     std::vector<WalkNode> nodes;
     WalkNode start{WithSlash(folder)};
     struct stat st{};
-    if (subfolders && stat(start.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (stat(start.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         start.dev = st.st_dev;
         start.ino = st.st_ino;
-        start.descend = true;
+        start.known = true;
+        start.descend = subfolders;
     }
     nodes.push_back(std::move(start));
     std::vector<FolderRead> reads;
@@ -161,10 +177,42 @@ void WalkElement(std::string_view folder, bool subfolders, std::string_view mask
         work();
         for (std::thread& t : pool) t.join();
         for (size_t i = 0; i < count; ++i) {
-            out.push_back(FolderFiles{nodes[levelStart + i].path, reads[i].error, std::move(reads[i].names)});
+            const WalkNode& node = nodes[levelStart + i];
+            out.push_back(FolderFiles{node.path, reads[i].error, std::move(reads[i].names)});
+            ids.push_back(FolderId{node.dev, node.ino, node.known});
             for (WalkNode& child : reads[i].children) nodes.push_back(std::move(child));
         }
         levelStart = levelEnd;
+    }
+}
+
+// The mount a folder is in, when it is still the folder id names; 0 when that cannot be
+// told.
+uint64_t MountOf(const std::string& path, const FolderId& id) {
+    struct statx sx{};
+    if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_MNT_ID, &sx) != 0) return 0;
+    if (!(sx.stx_mask & STATX_MNT_ID) || !(sx.stx_mask & STATX_INO) || sx.stx_ino != id.ino ||
+        makedev(sx.stx_dev_major, sx.stx_dev_minor) != id.dev)
+        return 0;
+    return sx.stx_mnt_id;
+}
+
+// Marks each folder that an earlier one of the walk is (FolderFiles::sameAs). The same
+// directory in another mount (a bind mount) is not the same: what is mounted below it,
+// and where ".." leads from it, may differ.
+void MarkSameFolders(std::vector<FolderFiles>& folders, const std::vector<FolderId>& ids) {
+    std::map<std::pair<dev_t, ino_t>, size_t> first;
+    std::map<size_t, uint64_t> mounts; // of the first folders that met another
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (!ids[i].known || folders[i].error) continue;
+        const auto [at, added] = first.emplace(std::make_pair(ids[i].dev, ids[i].ino), i);
+        if (added) continue;
+        const size_t j = at->second;
+        auto mount = mounts.find(j);
+        if (mount == mounts.end()) mount = mounts.emplace(j, MountOf(folders[j].path, ids[j])).first;
+        if (mount->second == 0 || MountOf(folders[i].path, ids[i]) != mount->second) continue;
+        folders[i].sameAs = static_cast<long>(j);
+        ++folders[j].copies;
     }
 }
 
@@ -175,13 +223,17 @@ std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolde
     std::vector<std::string> elements;
     PodzielTekst(folderField, ';', elements);
     std::vector<FolderFiles> out;
-    for (const std::string& e : elements) WalkElement(e, subfolders, mask, codePage, std::max(threads, 1u), out);
+    std::vector<FolderId> ids;
+    for (const std::string& e : elements)
+        WalkElement(e, subfolders, mask, codePage, std::max(threads, 1u), out, ids);
+    MarkSameFolders(out, ids);
     return out;
 }
 
 void ListaKatalogow(std::string_view folder, std::vector<std::string>& out) {
     std::vector<FolderFiles> walk;
-    WalkElement(folder, true, {}, CodePage::utf8(), 1, walk);
+    std::vector<FolderId> ids;
+    WalkElement(folder, true, {}, CodePage::utf8(), 1, walk, ids);
     for (FolderFiles& f : walk) out.push_back(std::move(f.path));
 }
 

@@ -31,6 +31,11 @@ struct FolderFiles {
     std::string path;  // ends in '/'
     int error = 0;     // the errno of a listing that failed (no names then), or 0
     std::string names; // what ListFiles gives, each name followed by a NUL byte
+    // The index of an earlier folder of the walk that is this very folder, reached again
+    // (through a link, or a folder named twice), in the same mount: a name means the same
+    // file in both, so what one gives the other gives. -1 when there is none.
+    long sameAs = -1;
+    unsigned copies = 0; // how many later folders are sameAs this one
 };
 
 // Calls f(name) for each name of names, a list of FolderFiles::names, in order.
@@ -45,7 +50,8 @@ void ForEachFileName(std::string_view names, F&& f) {
 
 // The folders of BuildFolderList, each with what ListFiles gives for it, every folder
 // read once. The folders of a level of the walk are read by up to threads threads at
-// once; the result is the same whatever their number.
+// once; the result is the same whatever their number. Folders met again are marked
+// (FolderFiles::sameAs, copies).
 std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolders, std::string_view mask,
                                      const CodePage& codePage, unsigned threads);
 

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -301,22 +302,26 @@ public:
 
     // Searches one file and calls onMatch(przed, znaleziony, po, line, pos, len) for each
     // match in order; rewrites the file when replacing. Returns 0, or the errno when the
-    // file cannot be read. A failed rewrite throws.
+    // file cannot be read. A failed rewrite throws. With folderFd, a descriptor of the
+    // folder the path ends in, the file is opened by its name there.
     template <class OnMatch>
-    int SzukajWPliku(const std::string& path, OnMatch&& onMatch) {
+    int SzukajWPliku(const std::string& path, OnMatch&& onMatch, int folderFd = AT_FDCWD) {
         deferred_ = false;
         // A file too large for the record's positions is refused before it is read. A
         // large file that must hold one of the required texts to match is first read
         // through in parts and kept whole only when one of them is there, so that memory
         // stays small over a tree of large files without a match.
         bool passedOver = false;
-        if (int err = ReadFile(path, &passedOver)) return err;
+        if (int err = ReadFile(folderFd == AT_FDCWD ? FileName(path)
+                                                    : FileName(folderFd, path.c_str() + path.rfind('/') + 1),
+                               &passedOver))
+            return err;
         if (passedOver) return 0;
         // A file whose rewrite waits in the batch (a folder named twice) is searched as
         // that rewrite leaves it.
         if (batch_ && batch_->holds(file_.stamp())) {
             batch_->commit();
-            return SzukajWPliku(path, std::forward<OnMatch>(onMatch));
+            return SzukajWPliku(path, std::forward<OnMatch>(onMatch), folderFd);
         }
         std::string_view bytes = file_.view();
         if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
@@ -507,12 +512,12 @@ private:
         return out;
     }
 
-    // Reads path into file_, timing it (readNs_). Sets *passedOver, with file_ left
+    // Reads file into file_, timing it (readNs_). Sets *passedOver, with file_ left
     // empty, for a large file without any of the required texts.
-    int ReadFile(const std::string& path, bool* passedOver) {
+    int ReadFile(const FileName& file, bool* passedOver) {
         const auto started = std::chrono::steady_clock::now();
-        const int err = required_.empty() ? ReadWholeFile(path, file_, kMaxSearchText)
-                                          : ReadWholeFileIfWanted(path, file_, kMaxSearchText, kPartSize,
+        const int err = required_.empty() ? ReadWholeFile(file, file_, kMaxSearchText)
+                                          : ReadWholeFileIfWanted(file, file_, kMaxSearchText, kPartSize,
                                                                   requiredOverlap_, holdsRequired_, passedOver);
         readNs_ += static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
@@ -620,14 +625,138 @@ void ReportNotWritten(SearchSink& sink, std::vector<std::string>& notWritten, co
     sink.onNotWritten(path, e.what());
 }
 
-// Searches path on this thread, its records straight to the recorder.
-void SearchHere(FileSearcher& searcher, const std::string& path, SearchSink& sink, Recorder& rec,
+// What searching a file gave: its matches, their texts one after the other in pool, and
+// the errno it could not be searched with (or 0).
+struct FileFindings {
+    struct Match {
+        uint32_t przed, zn, po;
+        int32_t line, pos, len;
+    };
+    int error = 0;
+    std::string pool;
+    std::vector<Match> matches;
+
+    void add(std::string_view przed, std::string_view zn, std::string_view po, int32_t line, int32_t pos,
+             int32_t len) {
+        pool.append(przed).append(zn).append(po);
+        matches.push_back({static_cast<uint32_t>(przed.size()), static_cast<uint32_t>(zn.size()),
+                           static_cast<uint32_t>(po.size()), line, pos, len});
+    }
+    size_t bytes() const { return pool.capacity() + matches.capacity() * sizeof(Match); }
+};
+
+// A folder held open while its files are searched, so that they are opened by name in it
+// (AT_FDCWD, and then their paths, when it cannot be opened).
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path) : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (fd_ >= 0) close(fd_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+
+private:
+    const int fd_;
+};
+
+// Searches path, a file of the folder folderFd (or AT_FDCWD), into found.
+void SearchInto(FileSearcher& searcher, const std::string& path, int folderFd, FileFindings& found) {
+    try {
+        found.error = searcher.SzukajWPliku(
+            path,
+            [&found](auto przed, auto zn, auto po, int32_t line, int32_t pos, int32_t len) {
+                found.add(przed, zn, po, line, pos, len);
+            },
+            folderFd);
+    } catch (const std::exception&) {
+        found.error = EIO;
+    }
+}
+
+// Hands what a file gave to the recorder and the sink, as searching it here would.
+void Report(const std::string& path, const FileFindings& found, SearchSink& sink, Recorder& rec) {
+    std::string_view pool(found.pool);
+    size_t at = 0;
+    for (const FileFindings::Match& m : found.matches) {
+        rec.DodajWynik(path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
+                       pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
+        at += m.przed + m.zn + m.po;
+    }
+    if (found.error) sink.onSkipped(path, found.error);
+}
+
+// A folder the walk meets again (FolderFiles::sameAs) holds the very files of the first:
+// a run that only searches takes what each of them gave from here instead of reading it
+// again. What a file gave is kept until every later folder has taken it, up to kLimit
+// bytes in all; beyond that, and for a file not searched yet (threads run ahead), the
+// later folder searches the file itself.
+class SameFolderFindings {
+public:
+    SameFolderFindings(const std::vector<FolderFiles>& folders, bool used) : folders_(folders), used_(used) {}
+
+    // The folder whose files a file of folder at may be taken from, or -1.
+    long source(size_t at) const { return used_ ? folders_[at].sameAs : -1; }
+    // Whether what the files of folder at give is kept for a later folder.
+    bool keeps(size_t at) const { return used_ && folders_[at].copies > 0; }
+
+    // Keeps what the file name of folder at gave, when a later folder is that folder.
+    void keep(size_t at, std::string_view name, const FileFindings& found) {
+        if (!keeps(at)) return;
+        const size_t size = found.bytes() + name.size() + sizeof(Entry);
+        std::lock_guard lock(m_);
+        if (bytes_ + size > kLimit) return;
+        auto [it, added] = kept_.try_emplace(Key(at, name), Entry{found, folders_[at].copies});
+        if (added) bytes_ += size;
+    }
+
+    // What the file name of folder from gave, into found; false when it is not kept.
+    bool take(long from, std::string_view name, FileFindings& found) {
+        std::lock_guard lock(m_);
+        auto it = kept_.find(Key(static_cast<size_t>(from), name));
+        if (it == kept_.end()) return false;
+        if (--it->second.left > 0) {
+            found = it->second.found;
+        } else {
+            bytes_ -= it->second.found.bytes() + name.size() + sizeof(Entry);
+            found = std::move(it->second.found);
+            kept_.erase(it);
+        }
+        return true;
+    }
+
+private:
+    struct Entry {
+        FileFindings found;
+        unsigned left; // later folders yet to take it
+    };
+    static std::string Key(size_t at, std::string_view name) {
+        std::string key = std::to_string(at);
+        key.push_back('/');
+        key.append(name);
+        return key;
+    }
+    static constexpr size_t kLimit = size_t(64) << 20;
+    const std::vector<FolderFiles>& folders_;
+    const bool used_;
+    std::mutex m_;
+    std::map<std::string, Entry> kept_;
+    size_t bytes_ = 0;
+};
+
+// Searches path (a file of the folder folderFd, or AT_FDCWD) on this thread, its records
+// straight to the recorder.
+void SearchHere(FileSearcher& searcher, const std::string& path, int folderFd, SearchSink& sink, Recorder& rec,
                 std::vector<std::string>& notWritten) {
     int err = 0;
     try {
-        err = searcher.SzukajWPliku(path, [&](auto przed, auto zn, auto po, int32_t line, int32_t pos, int32_t len) {
-            rec.DodajWynik(path, przed, zn, po, line, pos, len);
-        });
+        err = searcher.SzukajWPliku(
+            path,
+            [&](auto przed, auto zn, auto po, int32_t line, int32_t pos, int32_t len) {
+                rec.DodajWynik(path, przed, zn, po, line, pos, len);
+            },
+            folderFd);
     } catch (const FileChangedError& e) {
         // Someone else's newer content wins; the run goes on with the next file.
         ReportNotWritten(sink, notWritten, path, e);
@@ -635,18 +764,31 @@ void SearchHere(FileSearcher& searcher, const std::string& path, SearchSink& sin
     if (err) sink.onSkipped(path, err);
 }
 
-bool SequentialFolders(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
-                       FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
-                       int& value, std::vector<std::string>& notWritten) {
-    for (const FolderFiles& folder : folders) {
+bool SequentialFolders(const std::vector<FolderFiles>& folders, SameFolderFindings& same, SearchSink& sink,
+                       Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
+                       const std::atomic<bool>* cancel, int& value, std::vector<std::string>& notWritten) {
+    FileFindings found;
+    for (size_t at = 0; at < folders.size(); ++at) {
+        const FolderFiles& folder = folders[at];
         if (Stopped(cancel)) return true;
         sink.onStatus(RunStatus::Folder, folder.path);
         bool cancelled = false;
         std::string path;
+        const long source = same.source(at);
+        const OpenFolder open(folder.path);
         ForEachFileName(folder.names, [&](std::string_view name) {
             if (cancelled || (cancelled = Stopped(cancel))) return;
             path.assign(folder.path).append(name);
-            SearchHere(searcher, path, sink, rec, notWritten);
+            if (source >= 0 && same.take(source, name, found)) {
+                Report(path, found, sink, rec);
+            } else if (same.keeps(at)) {
+                found = FileFindings();
+                SearchInto(searcher, path, open.fd(), found);
+                Report(path, found, sink, rec);
+                same.keep(at, name, found);
+            } else {
+                SearchHere(searcher, path, open.fd(), sink, rec, notWritten);
+            }
         });
         if (cancelled) return true;
         if (folder.error) sink.onSkipped(folder.path, folder.error);
@@ -663,10 +805,11 @@ bool SequentialFolders(const std::vector<FolderFiles>& folders, SearchSink& sink
 // takes work, and wakes the reporter, once per batch rather than once per file.
 class ParallelFolders {
 public:
-    static bool Run(const RunOptions& o, const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec,
-                    FileSearcher& searcher, const std::atomic<bool>* stop, const std::atomic<bool>* cancel,
-                    int& value, unsigned threads, std::vector<std::string>& notWritten) {
-        ParallelFolders p(o, searcher.regex());
+    static bool Run(const RunOptions& o, const std::vector<FolderFiles>& folders, SameFolderFindings& same,
+                    SearchSink& sink, Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
+                    const std::atomic<bool>* cancel, int& value, unsigned threads,
+                    std::vector<std::string>& notWritten) {
+        ParallelFolders p(o, searcher.regex(), folders, same);
         std::vector<std::thread> workers;
         try {
             for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
@@ -675,7 +818,7 @@ public:
             // Fewer threads than asked for: those started do the work.
             if (workers.empty()) {
                 p.finish();
-                return SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, notWritten);
+                return SequentialFolders(folders, same, sink, rec, searcher, stop, cancel, value, notWritten);
             }
         }
         bool stopped = false;
@@ -692,16 +835,9 @@ public:
     }
 
 private:
-    // A file's matches: texts one after the other in pool.
-    struct Match {
-        uint32_t przed, zn, po;
-        int32_t line, pos, len;
-    };
     struct FileJob {
         std::string_view name;
-        int error = 0;
-        std::string pool;
-        std::vector<Match> matches;
+        FileFindings found;
         // In a replacing run: the file as read (its stamp even when it has no match), and
         // when it is to be rewritten, its bytes as read and as they are to be written.
         FileStamp stamp;
@@ -721,7 +857,9 @@ private:
     };
     static constexpr size_t kHeldLimit = size_t(16) << 20, kSplitBytes = size_t(1) << 20;
 
-    ParallelFolders(const RunOptions& o, const PerlRegEx& compiled) : o_(o), compiled_(compiled) {}
+    ParallelFolders(const RunOptions& o, const PerlRegEx& compiled, const std::vector<FolderFiles>& folders,
+                    SameFolderFindings& same)
+        : o_(o), compiled_(compiled), folders_(folders), same_(same) {}
 
     void work() {
         // The pattern compiled and studied once for the run, each worker matching with
@@ -746,18 +884,15 @@ private:
             lock.unlock();
             const uint64_t readBefore = searcher.readNanoseconds();
             const size_t filesBefore = batch->files.size();
+            const size_t folderAt = static_cast<size_t>(batch->folder - folders_.data());
+            const long source = same_.source(folderAt);
+            const OpenFolder open(batch->folder->path);
             for (size_t i = 0; i < batch->files.size(); ++i) {
                 FileJob& job = batch->files[i];
-                path.assign(batch->folder->path).append(job.name);
-                try {
-                    job.error = searcher.SzukajWPliku(path, [&job](auto przed, auto zn, auto po, int32_t line,
-                                                                   int32_t pos, int32_t len) {
-                        job.pool.append(przed).append(zn).append(po);
-                        job.matches.push_back({static_cast<uint32_t>(przed.size()), static_cast<uint32_t>(zn.size()),
-                                               static_cast<uint32_t>(po.size()), line, pos, len});
-                    });
-                } catch (const std::exception&) {
-                    job.error = EIO;
+                if (source < 0 || !same_.take(source, job.name, job.found)) {
+                    path.assign(batch->folder->path).append(job.name);
+                    SearchInto(searcher, path, open.fd(), job.found);
+                    same_.keep(folderAt, job.name, job.found);
                 }
                 if (o_.replace) {
                     job.stamp = searcher.readStamp();
@@ -767,8 +902,7 @@ private:
                         job.newHash = Sha256Hex(job.bytes);
                     }
                 }
-                batch->held += job.pool.capacity() + job.matches.capacity() * sizeof(Match) + job.readAs.size() +
-                               job.bytes.capacity();
+                batch->held += job.found.bytes() + job.readAs.size() + job.bytes.capacity();
                 // A batch whose results grow large is handed over at once; the rest of its
                 // files become a batch of their own, which this thread goes on with.
                 if (batch->held >= kSplitBytes && i + 1 < batch->files.size()) {
@@ -909,21 +1043,14 @@ private:
                     if (o_.replace && job.stamp.valid() && rewritten.count(key(job.stamp))) {
                         if (Stopped(cancel)) return true;
                         path.assign(folder.path).append(job.name);
-                        SearchHere(searcher, path, sink, rec, notWritten);
+                        SearchHere(searcher, path, AT_FDCWD, sink, rec, notWritten);
                         if (searcher.readStamp().valid()) rewritten.insert(key(searcher.readStamp()));
                         continue;
                     }
-                    if (job.matches.empty() && !job.error) continue;
+                    if (job.found.matches.empty() && !job.found.error) continue;
                     if (Stopped(cancel)) return true;
                     path.assign(folder.path).append(job.name);
-                    std::string_view pool(job.pool);
-                    size_t at = 0;
-                    for (const Match& m : job.matches) {
-                        rec.DodajWynik(path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
-                                       pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
-                        at += m.przed + m.zn + m.po;
-                    }
-                    if (job.error) sink.onSkipped(path, job.error);
+                    Report(path, job.found, sink, rec);
                     if (job.rewrite) {
                         rewritten.insert(key(job.stamp));
                         try {
@@ -956,6 +1083,8 @@ private:
 
     const RunOptions& o_;
     const PerlRegEx& compiled_;
+    const std::vector<FolderFiles>& folders_;
+    SameFolderFindings& same_;
     std::mutex m_;
     std::condition_variable cv_, doneCv_;
     std::deque<std::unique_ptr<Batch>> jobs_;
@@ -1026,11 +1155,14 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
         [&](const std::string& path, const FileChangedError& e) { ReportNotWritten(sink, result.notWritten, path, e); }});
     if (o.replace) searcher.setRewriteBatch(&batch);
     bool stopped = false;
+    // A run that only searches reads a folder met again only once; a replacing run
+    // searches each file in its turn, since an earlier name of it may have been rewritten.
+    SameFolderFindings same(folders, !o.replace);
     try {
         if (threads <= 1)
-            stopped = SequentialFolders(folders, sink, rec, searcher, stop, cancel, value, result.notWritten);
+            stopped = SequentialFolders(folders, same, sink, rec, searcher, stop, cancel, value, result.notWritten);
         else
-            stopped = ParallelFolders::Run(o, folders, sink, rec, searcher, stop, cancel, value, threads,
+            stopped = ParallelFolders::Run(o, folders, same, sink, rec, searcher, stop, cancel, value, threads,
                                            result.notWritten);
         batch.commit();
     } catch (const std::exception& e) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kwerda;
@@ -116,6 +119,65 @@ TEST(FolderList, RunWalkGivesTheFolderListAndEachFolderListing) {
     EXPECT_EQ(flat[0].names, std::string("1.txt\0", 6));
     EXPECT_EQ(flat[1].error, ENOENT);
     chmod((t / "a/closed").c_str(), 0700);
+}
+
+// A folder the walk meets again, through a link or named twice, is marked as the first
+// folder it is; its subfolders as theirs.
+TEST(FolderList, AFolderMetAgainIsMarkedAsTheFirst) {
+    TempDir t;
+    t.write("a/x/y/f", "x");
+    t.mkdir("a/z");
+    ASSERT_EQ(symlink((t / "a/x").c_str(), (t / "a/link").c_str()), 0);
+    const std::string a = t / "a";
+    const std::vector<FolderFiles> walk = WalkFolders(a + ";" + t / "a/x;" + t / "missing", true, "*.*", CodePage::utf8(), 2);
+    Strings paths;
+    std::vector<long> sameAs;
+    std::vector<unsigned> copies;
+    for (const FolderFiles& f : walk) {
+        paths.push_back(f.path);
+        sameAs.push_back(f.sameAs);
+        copies.push_back(f.copies);
+    }
+    EXPECT_EQ(paths, (Strings{a + "/", a + "/link/", a + "/x/", a + "/z/", a + "/link/y/", a + "/x/y/", a + "/x/",
+                              a + "/x/y/", t / "missing/"}));
+    EXPECT_EQ(sameAs, (std::vector<long>{-1, -1, 1, -1, -1, 4, 1, 4, -1}));
+    EXPECT_EQ(copies, (std::vector<unsigned>{0, 2, 0, 0, 2, 0, 0, 0, 0}));
+
+    // Without subfolders too; a missing folder named twice is not the same folder.
+    const std::vector<FolderFiles> flat = WalkFolders(a + ";" + t / "m" + ";" + a + ";" + t / "m", false, "*.*",
+                                                      CodePage::utf8(), 1);
+    ASSERT_EQ(flat.size(), 4u);
+    EXPECT_EQ(flat[2].sameAs, 0);
+    EXPECT_EQ(flat[0].copies, 1u);
+    EXPECT_EQ(flat[3].sameAs, -1);
+}
+
+// The same folder mounted a second time (a bind mount) is another folder to the walk:
+// what is mounted below each may differ.
+TEST(FolderList, TheSameFolderInAnotherMountIsNotMarked) {
+    TempDir t;
+    t.write("a/x/f", "x");
+    t.mkdir("a/bound");
+    const std::string a = t / "a";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A mount namespace of the child's own: the mount goes with it.
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount((t / "a/x").c_str(), (t / "a/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        const std::vector<FolderFiles> walk = WalkFolders(a, true, "*.*", CodePage::utf8(), 1);
+        bool ok = walk.size() == 3 && walk[1].path == a + "/bound/" && walk[2].path == a + "/x/";
+        for (const FolderFiles& f : walk) ok = ok && f.sameAs == -1 && f.copies == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for this user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct MaskCase {

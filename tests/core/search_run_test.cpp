@@ -1,4 +1,5 @@
 #include "search/search_run.h"
+#include "search/folders.h"
 #include "as_user.h"
 #include "temp_dir.h"
 
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <iterator>
@@ -46,6 +48,9 @@ public:
         log += "counts " + std::to_string(s.matches) + " " + std::to_string(s.files) + "\n";
     }
     void onEndSound() override { log += "sound\n"; }
+    void onSkipped(std::string_view path, int error) override {
+        records.push_back("skipped " + std::string(path) + " " + std::to_string(error));
+    }
 };
 
 std::string Repeat(const std::string& piece, size_t times) {
@@ -366,6 +371,72 @@ TEST(Run, SeveralThreadsGiveTheSameRecordsInTheSameOrder) {
             EXPECT_EQ(r.records, base) << threads << " threads";
         }
     }
+}
+
+// A folder the run meets again (through a link, or named twice) gives under each name
+// what a run over that one folder gives: records, contexts, a file that cannot be read,
+// a file that is a link relative to its folder, a large one read in parts; one thread or
+// several.
+TEST(Run, AFolderMetAgainGivesWhatASearchOfItAloneGives) {
+    TempDir t;
+    t.write("d/real/f1", "x one\nno\nx two x\n");
+    t.write("d/real/f2", "nothing\n");
+    t.write("d/real/big", Repeat("abc\n", 200000) + "x at the end\n");
+    t.write("d/real/sub/f3", "x\n");
+    t.write("d/real/closed", "x\n");
+    t.write("d/other/target", "x target\n");
+    t.write("d/real/other/target", "x another target\n");
+    ASSERT_EQ(symlink("../other/target", (t / "d/real/rel").c_str()), 0);
+    ASSERT_EQ(symlink((t / "d/real").c_str(), (t / "d/alias").c_str()), 0);
+    ASSERT_EQ(chmod((t / "d/real/closed").c_str(), 0), 0);
+    const std::string field = t / "d" + ";" + t / "d/real";
+    AsOrdinaryUser(t.path(), [&] {
+        // Folder by folder, each searched alone: nothing there is met twice.
+        std::vector<std::string> expected;
+        for (const std::string& folder : BuildFolderList(field, true)) {
+            Recorder alone;
+            RunOptions o = Opts(folder, "x");
+            o.subfolders = false;
+            RunSearch(o, alone);
+            expected.insert(expected.end(), alone.records.begin(), alone.records.end());
+        }
+        EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                                [](const std::string& r) { return r.find("/rel|0|1|1|[x] target") != std::string::npos; }),
+                  3);
+        EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                                [](const std::string& r) { return r.find("skipped") == 0; }),
+                  3);
+        for (int threads : {1, 2, 4}) {
+            Recorder r;
+            RunOptions o = Opts(field, "x");
+            o.threads = threads;
+            RunSearch(o, r);
+            EXPECT_EQ(r.records, expected) << threads << " threads";
+        }
+    });
+}
+
+// A folder met again is read once: each of its names gives what the first visit read,
+// even when a file changed in between.
+TEST(Run, AFolderMetAgainIsReadOnce) {
+    TempDir t;
+    const std::string f = t.write("d/real/f", "x\n");
+    ASSERT_EQ(symlink((t / "d/real").c_str(), (t / "d/alias").c_str()), 0);
+    struct ChangingRecorder : Recorder {
+        std::string file, when;
+        void onStatus(RunStatus s, std::string_view folder) override {
+            Recorder::onStatus(s, folder);
+            if (s == RunStatus::Folder && folder == when) std::ofstream(file, std::ios::trunc) << "changed x x\n";
+        }
+    } r;
+    r.file = f;
+    r.when = t / "d/real/";
+    RunOptions o = Opts(t / "d", "x");
+    o.threads = 1;
+    RunSearch(o, r);
+    EXPECT_EQ(r.records, (std::vector<std::string>{t / "d/alias/f|-1|0|0|[]", t / "d/alias/f|0|1|1|[x]\r\n",
+                                                   t / "d/real/f|-1|0|0|[]", t / "d/real/f|0|1|1|[x]\r\n"}));
+    EXPECT_EQ(TempDir::read(f), "changed x x\n");
 }
 
 // A replacing run on several threads writes what one thread writes, in the same order,
