@@ -117,9 +117,12 @@ if [ -n "${b_time:-}" ] && awk -v r="$read_limit" 'BEGIN {exit !(r > 0)}'; then
   awk -v k="$b_time" -v k1="$b_time1" -v r="$read_limit" 'BEGIN {
     printf "no-match search (b) / read limit: %.2f (one thread: %.2f)\n", k/r, k1/r }'
 fi
-# kwerda-cli follows links to folders; rg -uu does not: the files each of them reads.
-printf 'files read: kwerda-cli %s (links to folders followed, as by rg -L), rg %s\n' \
-  "$(rg -uu -L --files "$CORPUS" | wc -l)" "$(rg -uu --files "$CORPUS" | wc -l)"
+# kwerda-cli follows links to folders (rg -uu does not) and lists every file under each
+# name, but reads a folder it meets again only once: the files each of them reads.
+printf 'files: kwerda-cli lists %s (links to folders followed, as by rg -L) and reads %s distinct ones; rg reads %s\n' \
+  "$(rg -uu -L --files "$CORPUS" | wc -l)" \
+  "$(rg -uu -L --files -0 "$CORPUS" | xargs -0 stat -L -c '%d %i' | sort -u | wc -l)" \
+  "$(rg -uu --files "$CORPUS" | wc -l)"
 if [ -n "${mem_k[f]:-}" ] && [ -n "${mem_k[b]:-}" ] && [ "${records[f]:-0}" -gt 0 ]; then
   awk -v f="${mem_k[f]}" -v b="${mem_k[b]}" -v n="${records[f]}" 'BEGIN {
     printf "search f: %d records, %.0f bytes of peak memory per record beyond search b (%.1f MiB per million)\n",

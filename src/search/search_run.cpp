@@ -919,8 +919,9 @@ private:
                     jobs_.insert(jobs_.begin() + static_cast<ptrdiff_t>(at) + 1, std::move(rest));
                     if (next_ > at) ++next_; // taken, by this thread
                     if (prefetch_ > at) ++prefetch_;
-                    finishBatch(batch);
+                    const bool wake = finishBatch(batch);
                     lock.unlock();
+                    if (wake) doneCv_.notify_one();
                     batch = next;
                     i = static_cast<size_t>(-1);
                 }
@@ -928,7 +929,12 @@ private:
             readFiles_.fetch_add(filesBefore, std::memory_order_relaxed);
             readNs_.fetch_add(searcher.readNanoseconds() - readBefore, std::memory_order_relaxed);
             lock.lock();
-            finishBatch(batch);
+            if (finishBatch(batch)) {
+                // Woken out of the lock, the reporter does not wait for it.
+                lock.unlock();
+                doneCv_.notify_one();
+                lock.lock();
+            }
         }
     }
 
@@ -963,12 +969,19 @@ private:
         }
     }
 
-    // Marks a batch searched (the lock held) and wakes the reporter when it waits for it.
-    void finishBatch(Batch* batch) {
+    // Marks a batch searched (the lock held); true when the reporter is to be woken. The
+    // reporter, waiting for the batch at its head, is woken when that batch is done and
+    // there is a run of batches to report at once, or the threads are about to run out of
+    // batches to take, or results pile up: each wake takes a processor from a searching
+    // thread.
+    bool finishBatch(Batch* batch) {
         batch->done = true;
         held_ += batch->held;
-        // The reporter waits for the batch at its head only.
-        if (reporterWaiting_ && reported_ < jobs_.size() && jobs_[reported_].get() == batch) doneCv_.notify_one();
+        if (!reporterWaiting_ || reported_ >= jobs_.size() || !jobs_[reported_]->done) return false;
+        size_t run = 0;
+        for (size_t i = reported_; i < jobs_.size() && run < kWakeBatches && jobs_[i]->done; ++i) ++run;
+        while (next_ < jobs_.size() && (!jobs_[next_] || jobs_[next_]->done)) ++next_;
+        return run >= kWakeBatches || jobs_.size() - next_ < kWakeBatches || held_ >= kHeldLimit / 2;
     }
 
     void finish() {
@@ -1018,9 +1031,13 @@ private:
             }
             if (!queued.empty()) {
                 for (auto& b : queued) b->done = b->files.empty();
-                std::lock_guard lock(m_);
-                for (auto& b : queued) jobs_.push_back(std::move(b));
-                if (idle_ > 0) cv_.notify_all();
+                bool wake = false;
+                {
+                    std::lock_guard lock(m_);
+                    for (auto& b : queued) jobs_.push_back(std::move(b));
+                    wake = idle_ > 0;
+                }
+                if (wake) cv_.notify_all();
                 queued.clear();
             }
             if (reported_ == jobs_.size() && nextFolder == folders.size()) return false;
@@ -1073,10 +1090,14 @@ private:
             }
             ready.clear();
             if (freed > 0) {
-                std::lock_guard lock(m_);
-                held_ -= freed;
+                bool wake = false;
+                {
+                    std::lock_guard lock(m_);
+                    held_ -= freed;
+                    wake = idle_ > 0;
+                }
                 freed = 0;
-                if (idle_ > 0) cv_.notify_all();
+                if (wake) cv_.notify_all();
             }
         }
     }
@@ -1095,6 +1116,7 @@ private:
     std::atomic<uint64_t> readFiles_{0}, readNs_{0};
     static constexpr uint64_t kSlowReadNs = 40000;
     static constexpr size_t kPrefetchBatches = 8;
+    static constexpr size_t kWakeBatches = 8;
     int idle_ = 0;                 // workers waiting for a job
     bool reporterWaiting_ = false; // the reporter waits for the job at its head
     bool finished_ = false;
