@@ -11,7 +11,7 @@
 #   - a replacing run against rg -l -0 | xargs -0 sed -i -E on copies of the kernel tree,
 #     which must come out the same.
 # Usage: bench/compare.sh PATH/TO/kwerda-cli [CORPUS_DIR]
-# Env: RUNS (default 3, after one warm-up run), COLD_RUNS (default 3, 0 skips them),
+# Env: RUNS (default 3, after one warm-up run; the tools take turns, run by run), COLD_RUNS (default 3, 0 skips them),
 #      READ_LIMIT (path to the read_limit program; default beside kwerda-cli),
 #      REPLACE_RUNS (default 1, 0 skips the replacing run), REPLACE_FROM, REPLACE_TO.
 set -euo pipefail
@@ -41,19 +41,23 @@ DIGESTS=$HERE/digests/$TREE.tsv
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kwerda-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-# Runs one command line RUNS times through a pipe; prints "median_seconds peak_kib".
+# Runs each of the command lines given RUNS times through a pipe, in turn (one run of
+# each, then the next round), so that a machine whose speed drifts slows them alike;
+# prints a line "median_seconds peak_kib" for each, in the order given.
 measure() {
-  local cmd=$1 times=() mems=() i out
-  bash -c "$cmd | cat >/dev/null" 2>/dev/null || true  # warm-up
+  local cmds=("$@") i c out
+  local -a times mems
+  for c in "${!cmds[@]}"; do bash -c "${cmds[$c]} | cat >/dev/null" 2>/dev/null || true; done  # warm-up
   for ((i = 0; i < RUNS; i++)); do
-    out=$( { /usr/bin/time -f '%e %M' bash -c "$cmd 2>/dev/null | cat >/dev/null" ; } 2>&1 >/dev/null | tail -n 1)
-    times+=("${out% *}")
-    mems+=("${out#* }")
+    for c in "${!cmds[@]}"; do
+      out=$( { /usr/bin/time -f '%e %M' bash -c "${cmds[$c]} 2>/dev/null | cat >/dev/null" ; } 2>&1 >/dev/null | tail -n 1)
+      times[$c]+="${out% *} "
+      mems[$c]+="${out#* } "
+    done
   done
-  local med mem
-  med=$(printf '%s\n' "${times[@]}" | median)
-  mem=$(printf '%s\n' "${mems[@]}" | sort -g | tail -n 1)
-  echo "$med $mem"
+  for c in "${!cmds[@]}"; do
+    printf '%s %s\n' "$(printf '%s\n' ${times[$c]} | median)" "$(printf '%s\n' ${mems[$c]} | sort -g | tail -n 1)"
+  done
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -86,11 +90,13 @@ while IFS=$'\t' read -r id mode kase kpat gpat; do
   rcmd="rg -uu -n --no-heading ${rflags[*]} -e $(q "$gpat") $(q "$CORPUS")"
   r1cmd="rg -j1 -uu -n --no-heading ${rflags[*]} -e $(q "$gpat") $(q "$CORPUS")"
   gcmd="LC_ALL=C grep -rn ${gflags[*]} -e $(q "$gpat") $(q "$CORPUS")"
-  read -r kt km < <(measure "$kcmd")
-  read -r k1t k1m < <(measure "$k1cmd")
-  read -r rt rm < <(measure "$rcmd")
-  read -r r1t r1m < <(measure "$r1cmd")
-  read -r gt gm < <(measure "$gcmd")
+  {
+    read -r kt km
+    read -r k1t k1m
+    read -r rt rm
+    read -r r1t r1m
+    read -r gt gm
+  } < <(measure "$kcmd" "$k1cmd" "$rcmd" "$r1cmd" "$gcmd")
   mem_k[$id]=$km
 
   # The output, with the corpus folder written as CORPUS, against the stored digest.
