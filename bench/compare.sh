@@ -149,8 +149,10 @@ if [ "$COLD_RUNS" -gt 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
   cr=$(cold "rg -uu -n --no-heading -F -e $(q "$bpat") $(q "$CORPUS")")
   awk -v k="$ck" -v r="$cr" -v n="$COLD_RUNS" 'BEGIN {
     printf "cold cache, search b (median of %d): kwerda-cli %.2f s, rg %.2f s, kwerda/rg %.2f\n", n, k, r, (r > 0 ? k/r : 0) }'
-else
+elif [ "$COLD_RUNS" -gt 0 ]; then
   echo "cold cache: skipped (the page cache can be dropped only as root)"
+else
+  echo "cold cache: skipped (COLD_RUNS=0)"
 fi
 
 # A replacing run against the pipeline a Linux user would type instead, each on its own
