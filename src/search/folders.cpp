@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace kwerda {
@@ -70,8 +71,24 @@ struct WalkNode {
     ino_t ino = 0;
     long parent = -1;
     bool descend = false;
-    bool known = false; // dev and ino are those of the folder (it could be looked at)
 };
+
+// Which directory a listing read: its device, inode and mount, when known.
+struct FolderId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t mount = 0;
+    bool known = false;
+};
+
+// The directory open as fd, when the system tells its mount too.
+FolderId IdOf(int fd) {
+    struct statx sx{};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_INO) ||
+        !(sx.stx_mask & STATX_MNT_ID))
+        return {};
+    return FolderId{makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino), sx.stx_mnt_id, true};
+}
 
 // What reading one folder gave: the files the mask selects and the subfolders in name
 // order, each to be walked (descend) or, when it could not be looked at, to stand alone.
@@ -79,6 +96,7 @@ struct FolderRead {
     int error = 0;
     std::string names;
     std::vector<WalkNode> children;
+    FolderId id; // of the directory listed
 };
 
 // Whether an entry is a file a run searches, given what stat said of it (for links and
@@ -97,6 +115,7 @@ void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_v
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(ReadFolder(node.path, entries, &out.error), closedir);
     if (!dir) return;
     const int dirFd = dirfd(dir.get());
+    out.id = IdOf(dirFd);
     for (const DirEntry& e : entries) {
         // Links and entries of unknown kind are looked at once, for both questions.
         struct stat st{};
@@ -112,7 +131,6 @@ void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_v
             } else {
                 child.dev = st.st_dev;
                 child.ino = st.st_ino;
-                child.known = true;
                 bool cycle = false;
                 for (long a = static_cast<long>(at); a >= 0; a = nodes[a].parent) {
                     if (nodes[a].dev == child.dev && nodes[a].ino == child.ino) {
@@ -138,23 +156,15 @@ void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_v
 
 // Walks one element of the folder field breadth-first, a level at a time; the folders of
 // a level are read by up to threads threads at once, and their results joined in order.
-// Where a folder of the walk is: its device and inode, and whether they are known.
-struct FolderId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool known = false;
-};
-
 void WalkElement(std::string_view folder, bool subfolders, std::string_view mask, const CodePage& codePage,
                  unsigned threads, std::vector<FolderFiles>& out, std::vector<FolderId>& ids) {
     std::vector<WalkNode> nodes;
     WalkNode start{WithSlash(folder)};
     struct stat st{};
-    if (stat(start.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (subfolders && stat(start.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         start.dev = st.st_dev;
         start.ino = st.st_ino;
-        start.known = true;
-        start.descend = subfolders;
+        start.descend = true;
     }
     nodes.push_back(std::move(start));
     std::vector<FolderRead> reads;
@@ -179,40 +189,24 @@ void WalkElement(std::string_view folder, bool subfolders, std::string_view mask
         for (size_t i = 0; i < count; ++i) {
             const WalkNode& node = nodes[levelStart + i];
             out.push_back(FolderFiles{node.path, reads[i].error, std::move(reads[i].names)});
-            ids.push_back(FolderId{node.dev, node.ino, node.known});
+            ids.push_back(reads[i].id);
             for (WalkNode& child : reads[i].children) nodes.push_back(std::move(child));
         }
         levelStart = levelEnd;
     }
 }
 
-// The mount a folder is in, when it is still the folder id names; 0 when that cannot be
-// told.
-uint64_t MountOf(const std::string& path, const FolderId& id) {
-    struct statx sx{};
-    if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_MNT_ID, &sx) != 0) return 0;
-    if (!(sx.stx_mask & STATX_MNT_ID) || !(sx.stx_mask & STATX_INO) || sx.stx_ino != id.ino ||
-        makedev(sx.stx_dev_major, sx.stx_dev_minor) != id.dev)
-        return 0;
-    return sx.stx_mnt_id;
-}
-
-// Marks each folder that an earlier one of the walk is (FolderFiles::sameAs). The same
-// directory in another mount (a bind mount) is not the same: what is mounted below it,
-// and where ".." leads from it, may differ.
+// Marks each folder whose listing read the directory an earlier one read, in the same
+// mount (FolderFiles::sameAs). The same directory in another mount (a bind mount) is not
+// the same: what is mounted below it, and where ".." leads from it, may differ.
 void MarkSameFolders(std::vector<FolderFiles>& folders, const std::vector<FolderId>& ids) {
-    std::map<std::pair<dev_t, ino_t>, size_t> first;
-    std::map<size_t, uint64_t> mounts; // of the first folders that met another
+    std::map<std::tuple<dev_t, ino_t, uint64_t>, size_t> first;
     for (size_t i = 0; i < folders.size(); ++i) {
         if (!ids[i].known || folders[i].error) continue;
-        const auto [at, added] = first.emplace(std::make_pair(ids[i].dev, ids[i].ino), i);
+        const auto [at, added] = first.emplace(std::make_tuple(ids[i].dev, ids[i].ino, ids[i].mount), i);
         if (added) continue;
-        const size_t j = at->second;
-        auto mount = mounts.find(j);
-        if (mount == mounts.end()) mount = mounts.emplace(j, MountOf(folders[j].path, ids[j])).first;
-        if (mount->second == 0 || MountOf(folders[i].path, ids[i]) != mount->second) continue;
-        folders[i].sameAs = static_cast<long>(j);
-        ++folders[j].copies;
+        folders[i].sameAs = static_cast<long>(at->second);
+        ++folders[at->second].copies;
     }
 }
 
