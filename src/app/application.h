@@ -15,6 +15,12 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // From here on, the end of the session (SIGTERM), of the terminal (SIGHUP) or Ctrl+C
+    // (SIGINT) ends the event loop as quitting does, so that what follows exec() still
+    // saves the configuration and the histories. A second such signal ends the program
+    // at once.
+    void quitOnTerminationSignals();
+
     // Shows the text of an error that no command handled. Tests replace it.
     using ErrorReporter = std::function<void(const QString& text)>;
     static void setErrorReporter(ErrorReporter reporter);

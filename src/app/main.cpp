@@ -16,6 +16,7 @@
 
 int main(int argc, char** argv) {
     kwerda::KwerdaApplication app(argc, argv);
+    app.quitOnTerminationSignals();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kwerda: search and replace in many files."));

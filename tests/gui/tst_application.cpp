@@ -2,8 +2,12 @@
 // error box and the program keeps handling events.
 #include "app/application.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <stdexcept>
 
 using namespace kwerda;
@@ -30,6 +34,8 @@ private slots:
 
     void commandErrorIsReportedAndTheProgramGoesOn();
     void errorReachingTheEventLoopIsReported();
+    void endOfTheSessionSavesTheConfiguration_data();
+    void endOfTheSessionSavesTheConfiguration();
 
 private:
     QStringList reported;
@@ -54,6 +60,55 @@ void TestApplication::errorReachingTheEventLoopIsReported() {
     QMetaObject::invokeMethod(&failing, "fail", Qt::QueuedConnection);
     QTRY_COMPARE(failing.calls, 2);
     QCOMPARE(reported, (QStringList{"Unable to write to /x/Cfg.ini", "Unable to write to /x/Cfg.ini"}));
+}
+
+namespace {
+// Whether process pid has a handler of its own for signal.
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+} // namespace
+
+void TestApplication::endOfTheSessionSavesTheConfiguration_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The program, ended by its session (or its terminal, or Ctrl+C), ends as quitting it
+// does: its configuration is written on the way out.
+void TestApplication::endOfTheSessionSavesTheConfiguration() {
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString config = home.filePath(QStringLiteral("Cfg.ini"));
+    {
+        // Not a first start: no language dialog.
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Jezyk]\r\nPytajOWybor=0\r\n");
+    }
+    QProcess kwerda;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kwerda.setProcessEnvironment(env);
+    kwerda.start(QStringLiteral(KWERDA_BIN_DIR "/kwerda"), {QStringLiteral("--home"), home.path()});
+    QVERIFY(kwerda.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(Catches(kwerda.processId(), signal), 30000);
+    QCOMPARE(::kill(static_cast<pid_t>(kwerda.processId()), signal), 0);
+    QVERIFY(kwerda.waitForFinished(30000));
+    QCOMPARE(kwerda.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kwerda.exitCode(), 0);
+    QFile f(config);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QVERIFY2(written.contains("[ZakladkaSzukajWPlikach]"), written.constData());
 }
 
 int main(int argc, char** argv) {
