@@ -646,19 +646,26 @@ struct FileFindings {
 };
 
 // A folder held open while its files are searched, so that they are opened by name in it
-// (AT_FDCWD, and then their paths, when it cannot be opened).
+// (AT_FDCWD, and then their paths, when it cannot be opened). It is opened when the first
+// file is: a folder whose files are all taken from an earlier one, or that has none,
+// costs nothing.
 class OpenFolder {
 public:
-    explicit OpenFolder(const std::string& path) : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit OpenFolder(const std::string& path) : path_(path) {}
     ~OpenFolder() {
         if (fd_ >= 0) close(fd_);
     }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
-    int fd() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+    int fd() {
+        if (fd_ == kNotOpened) fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return fd_ >= 0 ? fd_ : AT_FDCWD;
+    }
 
 private:
-    const int fd_;
+    static constexpr int kNotOpened = -2;
+    const std::string& path_;
+    int fd_ = kNotOpened;
 };
 
 // Searches path, a file of the folder folderFd (or AT_FDCWD), into found.
@@ -775,7 +782,7 @@ bool SequentialFolders(const std::vector<FolderFiles>& folders, SameFolderFindin
         bool cancelled = false;
         std::string path;
         const long source = same.source(at);
-        const OpenFolder open(folder.path);
+        OpenFolder open(folder.path);
         ForEachFileName(folder.names, [&](std::string_view name) {
             if (cancelled || (cancelled = Stopped(cancel))) return;
             path.assign(folder.path).append(name);
@@ -886,7 +893,7 @@ private:
             const size_t filesBefore = batch->files.size();
             const size_t folderAt = static_cast<size_t>(batch->folder - folders_.data());
             const long source = same_.source(folderAt);
-            const OpenFolder open(batch->folder->path);
+            OpenFolder open(batch->folder->path);
             for (size_t i = 0; i < batch->files.size(); ++i) {
                 FileJob& job = batch->files[i];
                 if (source < 0 || !same_.take(source, job.name, job.found)) {
