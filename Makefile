@@ -55,7 +55,7 @@ bench-window:
 	@scripts/deps.sh bench
 	@cmake -S . -B build-bench-window $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF >/dev/null
 	@cmake --build build-bench-window -j $(JOBS) --target kwerda_window_bench
-	@test -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/generated || bash ../shared/bench/corpus.sh $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
+	@test -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/generated || bash bench/corpus.sh $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_window_bench $${KWERDA_CORPUS:-/tmp/kwerda-corpus} '[A-Z]{2,}_[A-Z]{2,}_[0-9]+'
 
 fuzz:

@@ -13,25 +13,21 @@
 # Usage: bench/compare.sh PATH/TO/kwerda-cli [CORPUS_DIR]
 # Env: RUNS (default 3, after one warm-up run; the tools take turns, run by run), COLD_RUNS (default 3, 0 skips them),
 #      READ_LIMIT (path to the read_limit program; default beside kwerda-cli),
-#      REPLACE_RUNS (default 1, 0 skips the replacing run), REPLACE_FROM, REPLACE_TO.
+#      REPLACE_RUNS (default 1, 0 skips the replacing run), REPLACE_FROM, REPLACE_TO,
+#      SEARCHES (the table of searches; default bench/searches.tsv).
+# A corpus folder without the kernel tree is built first by bench/corpus.sh.
 set -euo pipefail
 KWERDA=$(readlink -f "$1")
 CORPUS=$(readlink -f "${2:-${KWERDA_CORPUS:-/tmp/kwerda-corpus}}")
 HERE=$(cd "$(dirname "$0")" && pwd)
-SHARED=$(cd "$HERE/../../shared/bench" 2>/dev/null && pwd || true)
-# The searches: the shared benchmark's list when it lies beside the checkout, else the
-# copy kept here.
-if [ -z "${SEARCHES:-}" ]; then
-  SEARCHES=$HERE/searches.tsv
-  if [ -n "$SHARED" ] && [ -f "$SHARED/searches.tsv" ]; then SEARCHES=$SHARED/searches.tsv; fi
-fi
+SEARCHES=${SEARCHES:-$HERE/searches.tsv}
 RUNS=${RUNS:-3}
 COLD_RUNS=${COLD_RUNS:-3}
 READ_LIMIT=${READ_LIMIT:-$(dirname "$KWERDA")/read_limit}
 
 if ! ls -d "$CORPUS"/linux-source-*_*/ >/dev/null 2>&1; then
   echo "bench: building the corpus in $CORPUS (downloads Debian's linux-source)" >&2
-  bash "$SHARED/corpus.sh" "$CORPUS" >&2
+  bash "$HERE/corpus.sh" "$CORPUS" >&2
 fi
 for tool in rg grep /usr/bin/time sha256sum; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (make bench installs it as root)" >&2; exit 1; }

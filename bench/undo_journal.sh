@@ -15,7 +15,7 @@ REPL=${REPL:-spin_lock_irqsave_x}
 
 if ! ls -d "$CORPUS"/linux-source-*_*/ >/dev/null 2>&1; then
   echo "bench: building the corpus in $CORPUS (downloads Debian's linux-source)" >&2
-  bash "$HERE/../../shared/bench/corpus.sh" "$CORPUS" >&2
+  bash "$HERE/corpus.sh" "$CORPUS" >&2
 fi
 TREE=$(ls -d "$CORPUS"/linux-source-*_*/ | head -n 1)
 TREE=${TREE%/}
