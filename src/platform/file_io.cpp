@@ -63,7 +63,9 @@ bool Holds(const std::string& path, std::string_view bytes) {
 
 void CheckUnchanged(const std::string& path, const std::string& target, const FileBuffer* readAs) {
     if (!readAs || !readAs->stamp().valid()) return;
-    if (!(StampOf(target) == readAs->stamp()) || !Holds(target, readAs->view())) FailChanged(path);
+    if (!(StampOf(target) == readAs->stamp())) FailChanged(path);
+    if (test_hooks::whileChecking) test_hooks::whileChecking(path);
+    if (!Holds(target, readAs->view())) FailChanged(path);
 }
 
 constexpr std::string_view kTempMark = ".kwerda-";
@@ -418,9 +420,10 @@ bool PrepareRewrite(const std::string& path, const FileProducer& produce, bool f
 }
 
 // Gives a prepared rewrite its temporary name, for the moment before the rename; a
-// failure drops it and throws.
-void NameRewrite(PreparedRewrite& p) {
-    if (p.named) return;
+// failure drops it and throws. True when the content had to be copied to a new file to
+// get one (which takes as long as writing it).
+bool NameRewrite(PreparedRewrite& p) {
+    if (p.named) return false;
     const std::string proc = "/proc/self/fd/" + std::to_string(p.fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         p.tmp = p.tmpBase + RandomSuffix();
@@ -429,7 +432,7 @@ void NameRewrite(PreparedRewrite& p) {
         if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, p.tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno != EEXIST && linkat(p.fd, "", AT_FDCWD, p.tmp.c_str(), AT_EMPTY_PATH) == 0)) {
             p.named = true;
-            return;
+            return false;
         }
         if (errno != EEXIST) break;
     }
@@ -440,6 +443,7 @@ void NameRewrite(PreparedRewrite& p) {
     p.fd = copy;
     if (copy < 0) Fail(p.path, err);
     p.named = true;
+    return true;
 }
 
 // Drops a prepared rewrite: the file stays as it was.
@@ -453,13 +457,20 @@ void DropRewrite(PreparedRewrite& p) {
 // Renames the prepared content over the file, when the file is still what readAs
 // holds (FileChangedError otherwise). Failures drop the rewrite and throw.
 void CommitRewrite(PreparedRewrite& p, const FileBuffer* readAs) {
-    NameRewrite(p);
-    try {
-        CheckUnchanged(p.path, p.target, readAs);
-    } catch (const FileChangedError&) {
-        DropRewrite(p);
-        throw;
-    }
+    const auto check = [&] {
+        try {
+            CheckUnchanged(p.path, p.target, readAs);
+        } catch (const FileChangedError&) {
+            DropRewrite(p);
+            throw;
+        }
+    };
+    // The old file is compared (a whole read) while the new content still has no name,
+    // so that a run killed meanwhile leaves nothing in the folder: only the two calls
+    // that name and rename it lie between. A copy made to name it takes as long as a
+    // write, so the file is compared again after it, just before the rename.
+    check();
+    if (NameRewrite(p)) check();
     if (rename(p.tmp.c_str(), p.target.c_str()) != 0) {
         const int err = errno;
         DropRewrite(p);
@@ -627,5 +638,9 @@ bool RemoveLeftoverTemporary(const std::string& folder, std::string_view name) {
     close(fd);
     return removed;
 }
+
+namespace test_hooks {
+void (*whileChecking)(const std::string& path) = nullptr;
+} // namespace test_hooks
 
 } // namespace kwerda

@@ -104,10 +104,12 @@ int ReadWholeFile(const std::string& path, std::string& out);
 //    the file system has none to a file named ".NAME.kwerda-XXXXXX", locked (flock) for
 //    as long as the rewrite runs;
 //  - it is given the old file's permissions (and owner, where allowed) and flushed to
-//    disk (fsync), then given a temporary name and renamed over the old file, and the
-//    folder is flushed so that the rename itself survives a power cut.
-// A temporary file left by a rewrite that was killed is removed by the next run that
-// lists the folder (RemoveLeftoverTemporary). A link is followed: the file it points to
+//    disk (fsync), then (once the old file is found unchanged, below) given a temporary
+//    name and renamed over the old file at once, and the folder is flushed so that the
+//    rename itself survives a power cut.
+// A temporary file left by a rewrite that was killed (between those two calls, or all
+// along where there is no nameless file) is removed by the next run that lists the
+// folder (RemoveLeftoverTemporary). A link is followed: the file it points to
 // is replaced and the link stays. A file that exists and that the user may not write
 // fails as writing it in place would. When the folder does not let us create the
 // temporary file but the file itself is writable, the file is written in place.
@@ -174,5 +176,12 @@ bool IsRewriteTemporaryName(std::string_view name);
 // left behind: a name of that form, a regular file, NAME standing beside it, and no
 // running rewrite holding it (its lock is free). True when it was removed.
 bool RemoveLeftoverTemporary(const std::string& folder, std::string_view name);
+
+namespace test_hooks {
+// Called, when set, inside the check that a file to be replaced is still what was read:
+// after its stamp was compared and before its bytes are. Tests set it to stop a
+// rewrite there; nothing else may.
+extern void (*whileChecking)(const std::string& path);
+} // namespace test_hooks
 
 } // namespace kwerda

@@ -476,3 +476,72 @@ INSTANTIATE_TEST_SUITE_P(Moments, KillTest,
                                            KillMoment{"TwoMillisecondsAfterTheThirdRename", IN_MOVED_TO, 3, 2},
                                            KillMoment{"AfterTheTwelfthRename", IN_MOVED_TO, 12, 0}),
                          [](const ::testing::TestParamInfo<KillMoment>& info) { return std::string(info.param.name); });
+
+// ---- Killed while the old file is compared ----
+
+namespace {
+
+struct CheckKill {
+    const char* name;
+    int files;   // rewritten together in one batch; 0: one file by WriteFileAtomically
+    int killAt;  // killed while the file of this index (from 0) is compared
+    friend void PrintTo(const CheckKill& k, std::ostream* os) { *os << k.name; }
+};
+
+class KilledWhileComparedTest : public ::testing::TestWithParam<CheckKill> {};
+
+int checksLeft = 0;
+
+} // namespace
+
+// The comparison of the old file with what was read takes a whole read; a rewrite killed
+// then leaves no file of its own in the folder (its new content has no name yet), the
+// files renamed before it new and the rest old.
+TEST_P(KilledWhileComparedTest, LeavesNoNamedFile) {
+    const CheckKill& k = GetParam();
+    TempDir t;
+    const std::string folder = t.mkdir("d") + "/";
+    // Where the file system has no nameless files every rewrite is named from the start.
+    const int probe = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) GTEST_SKIP() << "no O_TMPFILE here: " << std::strerror(errno);
+    close(probe);
+    const int files = std::max(k.files, 1);
+    std::vector<std::string> paths;
+    for (int i = 0; i < files; ++i) paths.push_back(t.write("d/f" + std::to_string(i), "old " + std::to_string(i)));
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        checksLeft = k.killAt;
+        test_hooks::whileChecking = [](const std::string&) {
+            if (checksLeft-- == 0) raise(SIGKILL);
+        };
+        if (k.files == 0) {
+            FileBuffer read;
+            if (ReadWholeFile(paths[0], read) != 0) _exit(3);
+            WriteFileAtomically(paths[0], "new 0", &read);
+        } else {
+            RewriteBatch batch({});
+            for (int i = 0; i < files; ++i) {
+                FileBuffer read;
+                if (ReadWholeFile(paths[i], read) != 0) _exit(3);
+                batch.add(paths[i], "new " + std::to_string(i), std::move(read));
+            }
+            batch.commit();
+        }
+        _exit(0); // not killed: the check was never reached
+    }
+    ASSERT_EQ(Wait(pid), -SIGKILL);
+
+    EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+    EXPECT_EQ(Names(folder).size(), size_t(files));
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(TempDir::read(paths[i]), (i < k.killAt ? "new " : "old ") + std::to_string(i)) << paths[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileComparedTest,
+                         ::testing::Values(CheckKill{"OneFile", 0, 0}, CheckKill{"FirstOfABatch", 4, 0},
+                                           CheckKill{"ThirdOfABatch", 4, 2}, CheckKill{"LastOfABatch", 4, 3}),
+                         [](const ::testing::TestParamInfo<CheckKill>& info) { return std::string(info.param.name); });
