@@ -209,6 +209,19 @@ std::string Typed(const std::string& text, const Console& console, const CodePag
     return cp.fromUtf8(console.locale.toUtf8(text));
 }
 
+// The expression or the replacement typed on the command line, as bytes of the code page.
+// A text the code page cannot hold is refused, as the window refuses it: searched for
+// with "?" in place of a character it would find other text, and written it would put
+// "?" into the files.
+std::string TypedExactly(const std::string& text, const Console& console, const CodePage& cp,
+                         const Messages& messages) {
+    if (console.locale.name() == cp.name()) return text;
+    std::string bytes, missing;
+    if (!cp.fromUtf8Exact(console.locale.toUtf8(text), bytes, &missing))
+        throw std::runtime_error(FormatMessage(messages.JStronaKodowaNieMiesci, {cp.name(), missing}));
+    return bytes;
+}
+
 // Where the export goes: standard output, or a file that replaces the old one only when
 // complete.
 class Output {
@@ -382,7 +395,7 @@ int Search(int argc, char** argv, Console& console) {
     if (auto file = Value(a, "expr-file"))
         st.expression = ReadExpressionFile(*file);
     else if (auto e = Value(a, "expr"))
-        st.expression = Typed(*e, console, cp);
+        st.expression = TypedExactly(*e, console, cp, setup.messages);
     else if (!Value(a, "settings"))
         throw UsageError("no expression: give -e TEXT or --expr-file FILE");
     if (Flag(a, "plain")) st.regular = false;
@@ -393,7 +406,7 @@ int Search(int argc, char** argv, Console& console) {
     if (Flag(a, "skip-binary")) st.skipBinary = true;
     if (auto r = Value(a, "replace")) {
         st.replace = true;
-        st.replacement = Typed(*r, console, cp);
+        st.replacement = TypedExactly(*r, console, cp, setup.messages);
     }
 
     RunOptions o;

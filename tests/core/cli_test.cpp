@@ -189,6 +189,40 @@ TEST(Cli, Windows1250ConvertsTheTypedExpression) {
     EXPECT_NE(r.out.find("[\xa3\xf3" "d\x9f]"), std::string::npos);
 }
 
+// An expression or a replacement that the code page cannot hold is refused with the
+// character named, before any file is read or written: with "?" in its place the
+// expression would find other text and the replacement would write "?" into the files.
+TEST(Cli, TextTheCodePageCannotHoldIsRefusedAndTouchesNothing) {
+    TempDir t;
+    const std::string f = t.write("d/f", "ab a?b\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string missing;
+    } cases[] = {{{"-e", "a日b"}, "日"},
+                 {{"-e", "a", "-r", "日"}, "日"},
+                 {{"-e", "a", "-r", "€"}, ""}, // the euro sign is byte 0x80 of windows-1250
+                 {{"-e", "(a)", "-r", "\\U1 ✓"}, "✓"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"search", "-d", t / "d", "--encoding", "windows-1250", "-f", "csv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Cli(args, t);
+        SCOPED_TRACE(c.args.back());
+        if (c.missing.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(TempDir::read(f), "\x80" "b \x80?b\r\n");
+            t.write("d/f", "ab a?b\r\n");
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Tekstu nie można zapisać w stronie kodowej windows-1250: brak w niej znaku „" + c.missing +
+                             "”."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(TempDir::read(f), "ab a?b\r\n");
+    }
+}
+
 TEST(Cli, LanguageFileChangesTheSummaryAndTheHeadings) {
     TempDir t;
     t.write("d/f", "x");
