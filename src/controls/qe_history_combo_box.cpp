@@ -13,6 +13,12 @@ TQeHistoryComboBox::TQeHistoryComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
+    // History entries are offered in a list under the box and go into it only when
+    // picked. Completing inline would extend the typed text with the rest of an entry
+    // ("proj" becoming "proj-old"), and a run would then search or rewrite a folder
+    // nobody typed.
+    if (QCompleter* c = completer())
+        c->setCompletionMode(QCompleter::PopupCompletion);
 }
 
 void TQeHistoryComboBox::setCaseSensitive(bool on) {

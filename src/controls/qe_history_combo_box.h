@@ -1,6 +1,8 @@
 #pragma once
 // An editable combo box whose item list is a history: the most recent entry first,
-// at most ten entries kept as new ones arrive.
+// at most ten entries kept as new ones arrive. Typing offers the entries that begin
+// with the typed text in a list under the box; the text changes only when the user
+// picks one of them.
 #include <QComboBox>
 
 namespace kwerda {

@@ -151,6 +151,9 @@ SingleFileCommands::SingleFileCommands(TGlowna& window)
             command(&SingleFileCommands::IstotnaWielkoscLiter2Click));
     connect(page_.TrybWieloliniowy2, &QCheckBox::toggled, this,
             command(&SingleFileCommands::TrybWieloliniowy2Click));
+    // A replacement is written as typed: leaving the box never swaps it for a stored
+    // entry spelt in another letter case.
+    page_.ZamienNa2->setCaseSensitive(true);
     connect(page_.ZamienNa2, &TQeHistoryComboBox::Exit, this, command(&SingleFileCommands::ZamienNa2Exit));
     connect(help_.ZnajdzTest, &QPushButton::clicked, this, command(&SingleFileCommands::ZnajdzTestClick));
     connect(help_.NastepnyTest, &QPushButton::clicked, this, command(&SingleFileCommands::NastepnyTestClick));

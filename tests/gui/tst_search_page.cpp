@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,8 @@ private slots:
     void browse_data();
     void browse();
     void historiesAfterARunAndARestart();
+    void aTypedPrefixOfAHistoryEntryIsWhatRuns();
+    void aHistoryEntryPickedFromTheListIsInserted();
     void doubleClickOpensTheResult_data();
     void doubleClickOpensTheResult();
     void anOpenedHitFarDownIsInView();
@@ -671,6 +674,76 @@ void TestSearchPage::historiesAfterARunAndARestart() {
     QCOMPARE(t.p->Katalog->currentText(), t.dir());
     QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("y"));
     QCOMPARE(t.p->ZamienNa1->itemText(1), QStringLiteral("Y"));
+}
+
+// What was typed is what runs: a history entry that begins with the typed text is only
+// offered in a list under the box. Typing "proj" with "proj-old" in the history once
+// searched and rewrote proj-old.
+void TestSearchPage::aTypedPrefixOfAHistoryEntryIsWhatRuns() {
+    Page t;
+    t.put("proj/a.txt", "alpha\n");
+    t.put("proj/a.txt.bak", "alpha\n");
+    t.put("proj-old/a.txt", "alpha\n");
+    // A first run puts the longer texts into the histories.
+    t.type(t.p->Katalog, t.file("proj-old"));
+    t.type(t.p->Maska, QStringLiteral("*.txt.bak"));
+    t.type(t.p->Wyrazenie1, "alpha");
+    t.setChecked(t.p->Zamieniaj1, true);
+    t.type(t.p->ZamienNa1, QStringLiteral("gamma_nested"));
+    t.run();
+    QCOMPARE(t.p->Katalog->itemText(0), t.file("proj-old"));
+    QCOMPARE(t.p->Maska->itemText(0), QStringLiteral("*.txt.bak"));
+    QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("gamma_nested"));
+    QCOMPARE(readFile(t.file("proj-old/a.txt")), QByteArray("alpha\n"));  // the mask left it out
+
+    // Prefixes of each typed as a user does, then Start.
+    t.type(t.p->Katalog, t.file("proj"));
+    QCOMPARE(t.p->Katalog->currentText(), t.file("proj"));
+    QCOMPARE(t.p->Katalog->lineEdit()->selectedText(), QString());
+    t.type(t.p->Maska, QStringLiteral("*.txt"));
+    QCOMPARE(t.p->Maska->currentText(), QStringLiteral("*.txt"));
+    t.type(t.p->ZamienNa1, QStringLiteral("gamma"));
+    QCOMPARE(t.p->ZamienNa1->currentText(), QStringLiteral("gamma"));
+    t.run();
+    QCOMPARE(readFile(t.file("proj/a.txt")), QByteArray("gamma\n"));
+    QCOMPARE(readFile(t.file("proj/a.txt.bak")), QByteArray("alpha\n"));
+    QCOMPARE(readFile(t.file("proj-old/a.txt")), QByteArray("alpha\n"));
+    QCOMPARE(ListRecords(t.w->searchCommands().wyniki()).first().section('|', 0, 0),
+             t.file("proj/a.txt"));
+    // The typed texts join the histories as typed, and the boxes still show them.
+    QCOMPARE(t.p->Katalog->itemText(0), t.file("proj"));
+    QCOMPARE(t.p->Katalog->itemText(1), t.file("proj-old"));
+    QCOMPARE(t.p->Maska->itemText(0), QStringLiteral("*.txt"));
+    QCOMPARE(t.p->ZamienNa1->itemText(0), QStringLiteral("gamma"));
+    QCOMPARE(t.p->ZamienNa1->itemText(1), QStringLiteral("gamma_nested"));
+    QCOMPARE(t.p->Katalog->currentText(), t.file("proj"));
+    QCOMPARE(t.p->ZamienNa1->currentText(), QStringLiteral("gamma"));
+}
+
+// The entries that begin with the typed text are listed under the box; Down and Enter
+// in that list put the entry into the box, and the run takes it.
+void TestSearchPage::aHistoryEntryPickedFromTheListIsInserted() {
+    Page t;
+    t.put("proj/a.txt", "alpha\n");
+    t.put("proj-old/a.txt", "alpha\n");
+    t.type(t.p->Katalog, t.file("proj-old"));
+    t.type(t.p->Wyrazenie1, "alpha");
+    t.run();
+    t.type(t.p->Katalog, t.file("proj"));
+    QCompleter* completer = t.p->Katalog->completer();
+    QVERIFY(completer);
+    QAbstractItemView* list = completer->popup();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(completer->completionCount(), 1);
+    QCOMPARE(completer->currentCompletion(), t.file("proj-old"));
+    QCOMPARE(t.p->Katalog->currentText(), t.file("proj"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(t.p->Katalog->currentText(), t.file("proj-old"));
+    t.run();
+    QCOMPARE(ListRecords(t.w->searchCommands().wyniki()).first().section('|', 0, 0),
+             t.file("proj-old/a.txt"));
 }
 
 // ------------------------------------------------------------------------ the list

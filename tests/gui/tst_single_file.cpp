@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace kwerda;
 using kwerda::test::readFile;
@@ -162,6 +165,8 @@ private slots:
     void textTheCodePageCannotHoldIsRefused();
     void typingInTheEditorEndsNext();
     void replacementHistoryOnLeavingTheBox();
+    void aTypedReplacementIsWhatReplaces_data();
+    void aTypedReplacementIsWhatReplaces();
 
     void saveGivesTheFileBackByteForByte_data();
     void saveGivesTheFileBackByteForByte();
@@ -377,6 +382,45 @@ void TestSingleFile::replacementHistoryOnLeavingTheBox() {
     t.p->Wyrazenie2->setFocus();
     QTRY_COMPARE(t.p->ZamienNa2->count(), 1);
     QCOMPARE(t.p->ZamienNa2->itemText(0), QStringLiteral("nowy"));
+}
+
+// A history entry that begins with the typed replacement, or is it in another letter
+// case, never takes its place: neither while typing nor when the box is left.
+void TestSingleFile::aTypedReplacementIsWhatReplaces_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a prefix of an entry") << "gamma_nested" << "gamma";
+    QTest::newRow("an entry in another case") << "Gamma" << "gamma";
+}
+
+void TestSingleFile::aTypedReplacementIsWhatReplaces() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    Page t;
+    t.type(t.p->ZamienNa2, stored);
+    t.p->Wyrazenie2->setFocus();
+    QTRY_COMPARE(t.p->ZamienNa2->count(), 1);
+    t.open(t.put("a.txt", "alpha\n"));
+    t.type(t.p->Wyrazenie2, QStringLiteral("alpha"));
+    t.type(t.p->ZamienNa2, typed);
+    QCOMPARE(t.p->ZamienNa2->currentText(), typed);
+    // Clicked through the window, as the pointer does: a press outside the list of
+    // history entries under the box closes the list, and may be taken by it.
+    QWindow* window = t.w->windowHandle();
+    const QPoint at = t.p->Wszystkie->mapTo(t.w, t.p->Wszystkie->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QVERIFY(!t.p->ZamienNa2->completer()->popup()->isVisible());
+    QCOMPARE(t.p->ZamienNa2->currentText(), typed);
+    if (t.stan() != Replaced(1))
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QCOMPARE(t.stan(), Replaced(1));
+    QCOMPARE(t.text(), typed + QLatin1Char('\n'));
+    // Leaving the box puts the typed text first in its history.
+    QApplication::setActiveWindow(t.w);
+    t.p->Wyrazenie2->setFocus();
+    QTRY_COMPARE(t.p->ZamienNa2->itemText(0), typed);
+    QCOMPARE(t.p->ZamienNa2->currentText(), typed);
+    QCOMPARE(t.p->ZamienNa2->itemText(1), stored);
 }
 
 // ---------------------------------------------------------------------- files
