@@ -61,6 +61,7 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JPodgladTytul", &Messages::JPodgladTytul},
         {"JPodgladPytanie", &Messages::JPodgladPytanie},
         {"JPodgladBezZmian", &Messages::JPodgladBezZmian},
+        {"JMenuPokazWynik", &Messages::JMenuPokazWynik},
     }};
     return table;
 }

@@ -39,6 +39,8 @@ struct Messages {
     std::string JMenuOtworzKatalog = "Otwórz katalog";
     std::string JMenuKopiujSciezke = "Kopiuj ścieżkę";
     std::string JMenuKopiujWiersz = "Kopiuj wiersz";
+    // The menu's first entry: the row opened on the single-file page, as a double-click.
+    std::string JMenuPokazWynik = "Pokaż w pliku";
     // A results file that ends in part of a record: its name and the bytes left out.
     std::string JWynikiNiepelne =
         "Plik %s kończy się %s bajtami, które nie tworzą całego wyniku; pominięto je.";
@@ -69,7 +71,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 34;
+    static constexpr size_t Count = 35;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

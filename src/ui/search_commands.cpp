@@ -34,12 +34,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -240,6 +243,8 @@ struct SearchCommands::Run {
     // A replacing run's journal; a preview's diff.
     std::unique_ptr<UndoJournal> journal;
     std::unique_ptr<PreviewCollector> preview;
+    // Where the keyboard was when the run began.
+    QPointer<QWidget> focusBefore;
     // The run an undo undoes, and what it did.
     UndoRunEntry undoing;
     UndoReport undone;
@@ -281,7 +286,13 @@ SearchCommands::SearchCommands(TGlowna& window)
             Command([this] { WynikiWyszukiwaniaDblClick(); }));
     p.WynikiWyszukiwania->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(p.WynikiWyszukiwania, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { showContextMenu(at); });
+            [this](const QPoint& at) {
+                TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
+                showContextMenu(list->indexAt(at), list->viewport()->mapToGlobal(at));
+            });
+    // Enter opens the current row as a double-click does, the menu key opens its menu.
+    resultsList_ = p.WynikiWyszukiwania;
+    resultsList_->installEventFilter(this);
     bottomPanel_ = p.DolnyPanel1;
     bottomPanel_->installEventFilter(this);
 
@@ -421,6 +432,7 @@ void SearchCommands::startRun(bool preview) {
         o.rewrites = run->journal.get();
     }
     run->sink = std::make_unique<WindowSink>(codePage);
+    run->focusBefore = QApplication::focusWidget();
     run_ = std::move(run);
     sinceShown_.invalidate();
     setRunning(true);
@@ -530,6 +542,19 @@ void SearchCommands::finishRun() {
         p.Postep->setPath(FromUtf8(FormatMessage(messages.JStanZnalezionoWPlikach,
                                                  {std::to_string(counted.matches), std::to_string(counted.files),
                                                   counted.secondsText()})));
+        // The keyboard goes to the rows (the first one current), ready for the arrows
+        // and Enter, unless the user is busy elsewhere (another page's field).
+        QWidget* focus = QApplication::focusWidget();
+        // With no rows it goes back to the field it left when the run disabled it.
+        if (!focus || focus->window() != &window_ || p.isAncestorOf(focus)) {
+            if (!wyniki_.empty()) {
+                if (!p.WynikiWyszukiwania->currentIndex().isValid())
+                    p.WynikiWyszukiwania->setCurrentIndex(model_->index(0));
+                p.WynikiWyszukiwania->setFocus(Qt::OtherFocusReason);
+            } else if (ended->focusBefore && ended->focusBefore->isEnabled()) {
+                ended->focusBefore->setFocus(Qt::OtherFocusReason);
+            }
+        }
         const OptionsPage& o = *window_.Opcje;
         PlayEndOfSearchSound(window_.sound(), o.OdtwarzajDzwiek->isChecked(), o.DomyslnyDzwiekInformacji->isChecked(),
                              o.PlikDzwieku->text());
@@ -824,12 +849,37 @@ bool SearchCommands::eventFilter(QObject* watched, QEvent* event) {
         RunCommand([this] { DolnyPanel1DblClick(); });
         return true;
     }
+    if (watched == resultsList_ && event->type() == QEvent::KeyPress) {
+        TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+        const bool menu = (key->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                          (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+        if (enter && list->currentIndex().isValid()) {
+            RunCommand([this] { WynikiWyszukiwaniaDblClick(); });
+            return true;
+        }
+        if (menu) {
+            const QModelIndex current = list->currentIndex();
+            const QRect row = list->visualRect(current);
+            const QPoint at = row.isValid() && list->viewport()->rect().intersects(row)
+                                  ? QPoint(row.left() + 20, row.bottom())
+                                  : QPoint(0, 0);
+            showContextMenu(current, list->viewport()->mapToGlobal(at));
+            return true;
+        }
+    }
+    // The menu key was handled as a key above; the context-menu event some platforms
+    // send after it would open the menu a second time.
+    if (watched == resultsList_ && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
-void SearchCommands::showContextMenu(const QPoint& at) {
+void SearchCommands::showContextMenu(const QModelIndex& index, const QPoint& globalAt) {
     TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
-    const QModelIndex index = list->indexAt(at);
     if (!index.isValid())
         return;
     list->setCurrentIndex(index);
@@ -838,6 +888,11 @@ void SearchCommands::showContextMenu(const QPoint& at) {
     const Messages& m = window_.messages();
     QMenu menu(list);
     menu.setObjectName(QStringLiteral("MenuWynikow"));
+    // First and active: what a double-click does, so the menu key and Enter open a row.
+    QAction* showResult = menu.addAction(FromUtf8(m.JMenuPokazWynik));
+    showResult->setObjectName(QStringLiteral("MenuPokazWynik"));
+    menu.setDefaultAction(showResult);
+    menu.setActiveAction(showResult);
     QAction* openFile = menu.addAction(FromUtf8(m.JMenuOtworzPlik));
     openFile->setObjectName(QStringLiteral("MenuOtworzPlik"));
     QAction* openFolder = menu.addAction(FromUtf8(m.JMenuOtworzKatalog));
@@ -847,8 +902,10 @@ void SearchCommands::showContextMenu(const QPoint& at) {
     copyPath->setObjectName(QStringLiteral("MenuKopiujSciezke"));
     QAction* copyRow = menu.addAction(FromUtf8(m.JMenuKopiujWiersz));
     copyRow->setObjectName(QStringLiteral("MenuKopiujWiersz"));
-    QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
-    if (chosen == openFile)
+    QAction* chosen = menu.exec(globalAt, showResult);
+    if (chosen == showResult)
+        RunCommand([this] { WynikiWyszukiwaniaDblClick(); });
+    else if (chosen == openFile)
         QDesktopServices::openUrl(QUrl::fromLocalFile(row.path));
     else if (chosen == openFolder)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(row.path).absolutePath()));

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class QModelIndex;
 class QTimer;
 
 namespace kwerda {
@@ -105,7 +106,8 @@ private:
     void showPreview(const std::string& diff, size_t files, const CodePage& codePage);
     void showUndone(const UndoReport& report);
     void setRunning(bool running);
-    void showContextMenu(const QPoint& at);
+    // The menu of row index, at globalAt (screen coordinates); nothing for no row.
+    void showContextMenu(const QModelIndex& index, const QPoint& globalAt);
     void applyLanguage();
 
     TGlowna& window_;
@@ -115,6 +117,7 @@ private:
     ResultsModel* model_;
     QTimer* progressTimer_;
     QObject* bottomPanel_ = nullptr;
+    QObject* resultsList_ = nullptr;
     QElapsedTimer sinceShown_;  // since the list last showed new rows
     qint64 nextShowMs_ = 0;
     std::unique_ptr<Run> run_;

@@ -200,6 +200,8 @@ private slots:
     void doubleClickOpensTheResult_data();
     void doubleClickOpensTheResult();
     void anOpenedHitFarDownIsInView();
+    void keysOpenARowAndTheListKeepsTheFocus();
+    void theMenuKeyOpensTheCurrentRowsMenu();
     void rowsAreDrawnInTheirColours();
     void contextMenuCopiesPathAndRow();
     void rowsReachAssistiveTechnology();
@@ -807,6 +809,83 @@ void TestSearchPage::anOpenedHitFarDownIsInView() {
     auto* edytor = t.w->findChild<QPlainTextEdit*>(QStringLiteral("Edytor"));
     QTRY_COMPARE(edytor->textCursor().selectedText(), QStringLiteral("kot"));
     QTRY_VERIFY(edytor->viewport()->rect().contains(edytor->cursorRect()));
+}
+
+// A run leaves the keyboard on its rows; Enter opens the current one as a double-click
+// does, and the rows have the keyboard again when the search page comes back.
+void TestSearchPage::keysOpenARowAndTheListKeepsTheFocus() {
+    Page t;
+    t.put("a.txt", "Ala ma kota\r\nA kot ma Alę i kot\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    auto* edytor = t.w->findChild<QPlainTextEdit*>(QStringLiteral("Edytor"));
+    QTRY_COMPARE(edytor->textCursor().selectedText(), QStringLiteral("kot"));
+    QCOMPARE(edytor->textCursor().selectionStart(), 14);
+    // Back on the search page by its button: the rows have the keyboard, and the keypad's
+    // Enter opens the next row.
+    QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+    QCOMPARE(t.w->currentPage(), int(TGlowna::PageSzukajWPlikach));
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    QTRY_COMPARE(edytor->textCursor().selectionStart(), 7);
+    // A run that finds nothing leaves the keyboard where it was.
+    QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+    t.type(t.p->Wyrazenie1, "pies");
+    QTest::keyClick(t.p->Wyrazenie1, Qt::Key_F5);
+    QTRY_VERIFY(!t.w->searchCommands().running());
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), t.p->Wyrazenie1);
+}
+
+// The menu key opens the menu of the current row (not of the row under the pointer) with
+// "Pokaż w pliku" first and active, so that the menu key and Enter open the row.
+void TestSearchPage::theMenuKeyOpensTheCurrentRowsMenu() {
+    Page t;
+    t.put("a.txt", "ab\r\nx cd\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "x");
+    t.run();
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    for (const auto& [action, key] : {std::pair{QStringLiteral("MenuKopiujWiersz"), Qt::Key_Menu},
+                                      std::pair{QString(), Qt::Key_F10}}) {
+        QApplication::clipboard()->clear();
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    shown << a->text();
+            QCOMPARE(menu->activeAction()->objectName(), QStringLiteral("MenuPokazWynik"));
+            if (!action.isEmpty())
+                menu->setActiveAction(menu->findChild<QAction*>(action));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(list, key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(shown, (QStringList{"Pokaż w pliku", "Otwórz plik", "Otwórz katalog", "Kopiuj ścieżkę",
+                                     "Kopiuj wiersz"}));
+        if (!action.isEmpty())
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1: ab [x] cd "));
+    }
+    // Shift+F10 and Enter took the first entry: the row opened.
+    QTRY_COMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    auto* edytor = t.w->findChild<QPlainTextEdit*>(QStringLiteral("Edytor"));
+    QTRY_COMPARE(edytor->textCursor().selectedText(), QStringLiteral("x"));
 }
 
 void TestSearchPage::rowsAreDrawnInTheirColours() {
