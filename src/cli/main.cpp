@@ -332,6 +332,7 @@ public:
     }
     void onSkipped(std::string_view path, int error) override {
         progress_.clear();
+        ++leftOut;
         if (error == ENOENT && !path.empty() && path.back() == '/')
             console_.error("no such folder: " + std::string(path));
         else if (error == EFBIG || error == EOVERFLOW)
@@ -345,6 +346,7 @@ public:
         console_.error(std::string(message));
     }
     void done() { progress_.clear(); }
+    size_t leftOut = 0;  // files and folders named by onSkipped
 
 private:
     ExportWriter* writer_;
@@ -465,6 +467,8 @@ int Search(int argc, char** argv, Console& console) {
     Wyniki list(o.codePage);
 
     CliSink sink(writer ? &*writer : nullptr, keepList ? &list : nullptr, console);
+    // A mask that selects no file is said before the run, which then finds nothing.
+    if (o.mask.empty()) console.error("the mask is empty: no file is selected");
     if (writer) writer->begin();
     RunResult r = RunSearch(o, sink, nullptr);
     sink.done();
@@ -490,9 +494,14 @@ int Search(int argc, char** argv, Console& console) {
         console.error(r.error);
         return 2;
     }
+    // "*.txt;*.c" is one pattern, matched by names holding ';' only.
+    if (o.mask.find(';') != std::string::npos && r.summary.files == 0)
+        console.error("the mask \"" + o.mask + "\" is one pattern: \";\" does not separate masks");
     console.say(FormatMessage(eo.messages.JStanZnalezionoWPlikach,
                               {std::to_string(r.summary.matches), std::to_string(r.summary.files),
                                r.summary.secondsText()}));
+    if (sink.leftOut > 0)
+        console.error("files and folders left out: " + std::to_string(sink.leftOut) + " (named above)");
     // A file left unwritten is a failed write, though the run went on.
     if (!r.notWritten.empty()) return 2;
     return r.summary.matches > 0 ? 0 : 1;

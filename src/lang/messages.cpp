@@ -62,6 +62,14 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JPodgladPytanie", &Messages::JPodgladPytanie},
         {"JPodgladBezZmian", &Messages::JPodgladBezZmian},
         {"JMenuPokazWynik", &Messages::JMenuPokazWynik},
+        {"JStanPominieto", &Messages::JStanPominieto},
+        {"JPominieteKliknij", &Messages::JPominieteKliknij},
+        {"JPominieteTytul", &Messages::JPominieteTytul},
+        {"JMaskaPusta", &Messages::JMaskaPusta},
+        {"JMaskaJednymWzorcem", &Messages::JMaskaJednymWzorcem},
+        {"JBrakKatalogu", &Messages::JBrakKatalogu},
+        {"JNieMoznaOdczytac", &Messages::JNieMoznaOdczytac},
+        {"JZaDuzy", &Messages::JZaDuzy},
     }};
     return table;
 }

@@ -41,6 +41,17 @@ struct Messages {
     std::string JMenuKopiujWiersz = "Kopiuj wiersz";
     // The menu's first entry: the row opened on the single-file page, as a double-click.
     std::string JMenuPokazWynik = "Pokaż w pliku";
+    // What a run left out, added to its summary and listed on a click on the bar: the
+    // count, the hint of the bar, the list's title, and one text a reason (the path,
+    // and for an unreadable one the system's reason).
+    std::string JStanPominieto = "pominięto plików i katalogów: %s";
+    std::string JPominieteKliknij = "Kliknij, aby zobaczyć pominięte pliki i katalogi";
+    std::string JPominieteTytul = "Pominięte pliki i katalogi";
+    std::string JMaskaPusta = "maska jest pusta: żaden plik nie jest wybrany";
+    std::string JMaskaJednymWzorcem = "maska „%s” jest jednym wzorcem: „;” nie rozdziela masek";
+    std::string JBrakKatalogu = "katalog nie istnieje: %s";
+    std::string JNieMoznaOdczytac = "nie można odczytać: %s (%s)";
+    std::string JZaDuzy = "za duży, nie przeszukano: %s";
     // A results file that ends in part of a record: its name and the bytes left out.
     std::string JWynikiNiepelne =
         "Plik %s kończy się %s bajtami, które nie tworzą całego wyniku; pominięto je.";
@@ -71,7 +82,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 35;
+    static constexpr size_t Count = 43;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

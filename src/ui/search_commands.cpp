@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,8 +50,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -154,6 +159,22 @@ QString NamesForBox(const QStringList& names) {
     return shown.join(QLatin1Char('\n'));
 }
 
+// A folder of the folder field that does not exist (a listing fails with ENOENT only
+// for a folder named there, or one gone since its parent was read).
+bool IsMissingFolder(const LeftOut& l) {
+    return l.error == ENOENT && !l.path.empty() && l.path.back() == '/';
+}
+
+// Why a file or folder was left out, in the window's language.
+QString LeftOutText(const LeftOut& l, const Messages& messages) {
+    const std::string path = FromBytes(l.path).toStdString();
+    if (IsMissingFolder(l))
+        return FromUtf8(FormatMessage(messages.JBrakKatalogu, {path}));
+    if (l.error == EFBIG || l.error == EOVERFLOW)
+        return FromUtf8(FormatMessage(messages.JZaDuzy, {path}));
+    return FromUtf8(FormatMessage(messages.JNieMoznaOdczytac, {path, std::strerror(l.error)}));
+}
+
 // Runs a command; what it throws goes to the error box.
 template <class F> auto Command(F f) {
     return [f] { RunCommand(f); };
@@ -197,6 +218,10 @@ public:
         std::lock_guard lock(m_);
         batch_.append(record);
     }
+    void onSkipped(std::string_view path, int error) override {
+        std::lock_guard lock(m_);
+        skipped_.push_back(LeftOut{std::string(path), error});
+    }
 
     struct Progress {
         bool statusChanged = false;
@@ -204,6 +229,7 @@ public:
         std::string folder;
         int max = -1;     // -1: not set yet
         int value = -1;
+        std::vector<LeftOut> skipped;  // since the last take
     };
     // Moves the records collected so far to the end of list and returns the latest
     // status, maximum and value.
@@ -218,6 +244,8 @@ public:
         p.folder = folder_;
         p.max = max_;
         p.value = value_;
+        p.skipped = std::move(skipped_);
+        skipped_.clear();
         statusChanged_ = false;
         return p;
     }
@@ -229,6 +257,7 @@ private:
     RunStatus status_ = RunStatus::TworzenieListyPlikow;
     std::string folder_;
     int max_ = -1, value_ = -1;
+    std::vector<LeftOut> skipped_;
 };
 
 struct SearchCommands::Run {
@@ -291,6 +320,8 @@ SearchCommands::SearchCommands(TGlowna& window)
                 showContextMenu(list->indexAt(at), list->viewport()->mapToGlobal(at));
             });
     // Enter opens the current row as a double-click does, the menu key opens its menu.
+    progressBar_ = p.Postep;
+    progressBar_->installEventFilter(this);
     resultsList_ = p.WynikiWyszukiwania;
     resultsList_->installEventFilter(this);
     bottomPanel_ = p.DolnyPanel1;
@@ -415,6 +446,8 @@ void SearchCommands::startRun(bool preview) {
     o.context = window_.ZnakiOtoczenia;
 
     p.Postep->setValue(1);
+    showLeftOut({});
+    leftOut_.clear();
     wyniki_.clear();
     wyniki_.setCodePage(codePage);
     model_->reset();
@@ -463,7 +496,9 @@ void SearchCommands::ZatrzymajClick() {
 void SearchCommands::takeProgress() {
     if (!run_)
         return;
-    const WindowSink::Progress progress = run_->sink->take(wyniki_);
+    WindowSink::Progress progress = run_->sink->take(wyniki_);
+    for (LeftOut& l : progress.skipped)
+        leftOut_.push_back(std::move(l));
     // The list shows new rows at most every 33 ms, and less often as laying them out
     // takes longer (a list of a million rows): the window stays free for at least
     // three quarters of the time.
@@ -539,9 +574,34 @@ void SearchCommands::finishRun() {
         RunSummary counted = result.summary;
         counted.files = wyniki_.fileCount();
         counted.matches = wyniki_.matchCount();
-        p.Postep->setPath(FromUtf8(FormatMessage(messages.JStanZnalezionoWPlikach,
-                                                 {std::to_string(counted.matches), std::to_string(counted.files),
-                                                  counted.secondsText()})));
+        // What the run left out and why, said at once after the summary: the mask
+        // that selects nothing, the first folder that does not exist, the count of
+        // everything left out (listed on a click on the bar).
+        QString status = FromUtf8(FormatMessage(messages.JStanZnalezionoWPlikach,
+                                                {std::to_string(counted.matches), std::to_string(counted.files),
+                                                 counted.secondsText()}));
+        QStringList notes, list;
+        const std::string& mask = ended->options.mask;
+        if (mask.empty())
+            notes << FromUtf8(messages.JMaskaPusta);
+        else if (mask.find(';') != std::string::npos && counted.files == 0)
+            notes << FromUtf8(FormatMessage(messages.JMaskaJednymWzorcem, {FromBytes(mask).toStdString()}));
+        list = notes;
+        bool folderNamed = false;
+        for (const LeftOut& l : leftOut_) {
+            const QString text = LeftOutText(l, messages);
+            list << text;
+            if (!folderNamed && IsMissingFolder(l)) {
+                notes << text;
+                folderNamed = true;
+            }
+        }
+        if (!leftOut_.empty())
+            notes << FromUtf8(FormatMessage(messages.JStanPominieto, {std::to_string(leftOut_.size())}));
+        for (const QString& note : notes)
+            status += QStringLiteral(" · ") + note;
+        p.Postep->setPath(status);
+        showLeftOut(list);
         // The keyboard goes to the rows (the first one current), ready for the arrows
         // and Enter, unless the user is busy elsewhere (another page's field).
         QWidget* focus = QApplication::focusWidget();
@@ -849,6 +909,11 @@ bool SearchCommands::eventFilter(QObject* watched, QEvent* event) {
         RunCommand([this] { DolnyPanel1DblClick(); });
         return true;
     }
+    if (watched == progressBar_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !leftOutTexts_.isEmpty()) {
+        RunCommand([this] { PostepClick(); });
+        return true;
+    }
     if (watched == resultsList_ && event->type() == QEvent::KeyPress) {
         TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -876,6 +941,50 @@ bool SearchCommands::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
         return true;
     return QObject::eventFilter(watched, event);
+}
+
+void SearchCommands::showLeftOut(const QStringList& texts) {
+    leftOutTexts_ = texts;
+    TQePathProgressBar* bar = page_.Postep;
+    if (texts.isEmpty()) {
+        bar->unsetCursor();
+        bar->setToolTip(QString());
+        if (leftOutDialog_)
+            leftOutDialog_->close();
+        return;
+    }
+    // The bar offers the list: a hand over it, and the first lines as its hint (which
+    // assistive technology reads as its description).
+    bar->setCursor(Qt::PointingHandCursor);
+    bar->setToolTip(FromUtf8(window_.messages().JPominieteKliknij) + QStringLiteral(":\n\n") + NamesForBox(texts));
+    if (leftOutDialog_ && leftOutDialog_->isVisible())
+        PostepClick();
+}
+
+void SearchCommands::PostepClick() {
+    if (leftOutTexts_.isEmpty())
+        return;
+    // One small window of its own, not modal: the list can stay open beside the results.
+    if (!leftOutDialog_) {
+        leftOutDialog_ = new QDialog(&window_);
+        leftOutDialog_->setObjectName(QStringLiteral("Pominiete"));
+        auto* text = new QPlainTextEdit(leftOutDialog_);
+        text->setObjectName(QStringLiteral("ListaPominietych"));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, leftOutDialog_);
+        connect(buttons, &QDialogButtonBox::rejected, leftOutDialog_, &QDialog::reject);
+        auto* layout = new QVBoxLayout(leftOutDialog_);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        leftOutDialog_->resize(640, 300);
+    }
+    leftOutDialog_->setWindowTitle(FromUtf8(window_.messages().JPominieteTytul));
+    auto* text = leftOutDialog_->findChild<QPlainTextEdit*>(QStringLiteral("ListaPominietych"));
+    text->setPlainText(leftOutTexts_.join(QLatin1Char('\n')));
+    leftOutDialog_->show();
+    leftOutDialog_->raise();
+    leftOutDialog_->activateWindow();
 }
 
 void SearchCommands::showContextMenu(const QModelIndex& index, const QPoint& globalAt) {

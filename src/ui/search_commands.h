@@ -13,16 +13,26 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QDialog;
 class QModelIndex;
 class QTimer;
 
 namespace kwerda {
 
 class ResultsModel;
+
+// A file or folder a run left out: its path and the errno of the failure.
+struct LeftOut {
+    std::string path;
+    int error = 0;
+};
 class SearchPage;
 struct UndoReport;
 class TGlowna;
@@ -77,6 +87,9 @@ public:
     void TrybWieloliniowy1Click();
     void WynikiWyszukiwaniaDblClick();
     void DolnyPanel1DblClick();
+    // A click on the bar after a run that left files or folders out (or whose mask
+    // selects nothing): the list of them with the reasons, in a small window.
+    void PostepClick();
     // "Podgląd": the replacing run as it would run, files untouched; its diff is shown
     // and, when the user confirms, the run follows.
     void PodgladClick();
@@ -84,6 +97,9 @@ public:
     // kept in the undo journal is undone on the worker thread; the list then shows the
     // files restored.
     void CofnijZamianeClick();
+
+    // What the last run left out and why, one text each, as PostepClick lists it.
+    const QStringList& leftOutTexts() const { return leftOutTexts_; }
 
     // The undo journal's folder of this window, ending in '/'.
     const std::string& undoFolder() const { return undoFolder_; }
@@ -108,6 +124,9 @@ private:
     void setRunning(bool running);
     // The menu of row index, at globalAt (screen coordinates); nothing for no row.
     void showContextMenu(const QModelIndex& index, const QPoint& globalAt);
+    // Keeps texts as the list PostepClick shows (the bar offers it when not empty), and
+    // brings an open list up to date.
+    void showLeftOut(const QStringList& texts);
     void applyLanguage();
 
     TGlowna& window_;
@@ -118,6 +137,10 @@ private:
     QTimer* progressTimer_;
     QObject* bottomPanel_ = nullptr;
     QObject* resultsList_ = nullptr;
+    QObject* progressBar_ = nullptr;
+    std::vector<LeftOut> leftOut_;
+    QStringList leftOutTexts_;
+    QPointer<QDialog> leftOutDialog_;
     QElapsedTimer sinceShown_;  // since the list last showed new rows
     qint64 nextShowMs_ = 0;
     std::unique_ptr<Run> run_;

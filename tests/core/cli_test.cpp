@@ -87,6 +87,35 @@ TEST(Cli, MissingFolderIsReportedAndTheRunGoesOn) {
     EXPECT_NE(r.err.find("no such folder: " + t / "nope/"), std::string::npos) << r.err;
 }
 
+// Everything left out has its reason on standard error, and the count follows the
+// summary; what is found stays the same.
+TEST(Cli, EverythingLeftOutIsNamedWithItsReason) {
+    TempDir t;
+    t.write("d/a.txt", "x");
+    struct Case {
+        std::string mask, folders;
+        int status;
+        std::vector<std::string> said, unsaid;
+    } cases[] = {
+        {"*.*", t / "d", 0, {}, {"left out", "the mask"}},
+        {"", t / "d", 1, {"kwerda-cli: the mask is empty: no file is selected"}, {"left out"}},
+        {"*.txt;*.c", t / "d", 1,
+         {"kwerda-cli: the mask \"*.txt;*.c\" is one pattern: \";\" does not separate masks"}, {"left out"}},
+        {"*.txt", t / "nope;" + t / "d", 0,
+         {"no such folder: " + t / "nope/", "kwerda-cli: files and folders left out: 1 (named above)"},
+         {"the mask"}},
+    };
+    for (const Case& c : cases) {
+        Result r = Cli({"search", "-d", c.folders, "-m", c.mask, "-e", "x", "-f", "csv", "-C", "0"}, t);
+        EXPECT_EQ(r.status, c.status) << c.mask << "\n" << r.err;
+        for (const std::string& text : c.said)
+            EXPECT_NE(r.err.find(text), std::string::npos) << c.mask << "\n" << r.err;
+        for (const std::string& text : c.unsaid)
+            EXPECT_EQ(r.err.find(text), std::string::npos) << c.mask << "\n" << r.err;
+        EXPECT_EQ(r.out.find(t / "d/a.txt") != std::string::npos, c.status == 0) << c.mask << "\n" << r.out;
+    }
+}
+
 TEST(Cli, UnreadableFileIsReportedAndTheRunGoesOn) {
     TempDir t;
     t.write("d/a", "x");

@@ -7,6 +7,7 @@
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_no_focus_list_box.h"
 #include "controls/qe_path_progress_bar.h"
+#include "lang/qt/window_language.h"
 #include "search/search_run.h"
 #include "ui/colour_panel.h"
 #include "ui/options_page.h"
@@ -38,6 +39,8 @@
 #include <functional>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +185,9 @@ private slots:
     void stopEndsAfterTheFirstOfThreeFolders_data();
     void stopEndsAfterTheFirstOfThreeFolders();
     void badExpressionKeepsThePreviousRows();
+    void everythingLeftOutHasAReason_data();
+    void everythingLeftOutHasAReason();
+    void reasonsSpeakTheWindowsLanguage();
     void textTheCodePageCannotHoldIsRefused();
     void replacingRunRewritesAndListsBothTexts();
     void rewrittenFilesKeepTheirLineBreaksUnlessTheOptionSaysCrLf();
@@ -746,6 +752,113 @@ void TestSearchPage::aHistoryEntryPickedFromTheListIsInserted() {
     t.run();
     QCOMPARE(ListRecords(t.w->searchCommands().wyniki()).first().section('|', 0, 0),
              t.file("proj-old/a.txt"));
+}
+
+// ------------------------------------------------------------------------ left out
+
+void TestSearchPage::everythingLeftOutHasAReason_data() {
+    QTest::addColumn<QString>("folders");      // "%1": the test's folder, ending in '/'
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("notes");    // after the summary, in order
+    QTest::addColumn<QStringList>("listed");   // the list a click on the bar shows
+    const QString cut = QStringLiteral(" · ");
+    QTest::newRow("nothing left out") << "%1" << "*.*" << QStringList{} << QStringList{};
+    QTest::newRow("a folder that does not exist")
+        << "%1;%1nie-ma" << "*.*"
+        << QStringList{"katalog nie istnieje: %1nie-ma/", "pominięto plików i katalogów: 1"}
+        << QStringList{"katalog nie istnieje: %1nie-ma/"};
+    QTest::newRow("an empty mask")
+        << "%1" << "" << QStringList{"maska jest pusta: żaden plik nie jest wybrany"}
+        << QStringList{"maska jest pusta: żaden plik nie jest wybrany"};
+    QTest::newRow("two masks in one")
+        << "%1" << "*.txt;*.c" << QStringList{"maska „*.txt;*.c” jest jednym wzorcem: „;” nie rozdziela masek"}
+        << QStringList{"maska „*.txt;*.c” jest jednym wzorcem: „;” nie rozdziela masek"};
+    QTest::newRow("a file that cannot be read, one too large")
+        << "%1" << "*.*" << QStringList{"pominięto plików i katalogów: 2"}
+        << QStringList{"nie można odczytać: %1krag.txt (" + QString::fromLocal8Bit(std::strerror(ELOOP)) + ")",
+                       "za duży, nie przeszukano: %1wielki.txt"};
+}
+
+// Each file and folder a run leaves out is named with its reason: the mask and a
+// missing folder at once in the status line, everything in the list a click on the bar
+// opens. The rows are what the run found, whatever was left out.
+void TestSearchPage::everythingLeftOutHasAReason() {
+    QFETCH(QString, folders);
+    QFETCH(QString, mask);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, listed);
+    Page t;
+    t.put("a.txt", "kot\n");
+    if (QByteArray(QTest::currentDataTag()).startsWith("a file")) {
+        // A link to itself cannot be opened, by root either; a sparse file over 2 GiB
+        // takes no room.
+        QVERIFY(QFile::link(t.file("krag.txt"), t.file("krag.txt")));
+        QFile big(t.file("wielki.txt"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize((qint64(1) << 31) + 10));
+    }
+    for (QString& s : notes)
+        s = s.arg(t.dir());
+    for (QString& s : listed)
+        s = s.arg(t.dir());
+    t.type(t.p->Katalog, folders.arg(t.dir()));
+    t.type(t.p->Maska, mask);
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+
+    const bool selected = !mask.isEmpty() && !mask.contains(';');
+    QCOMPARE(ListRecords(t.w->searchCommands().wyniki()).size(), selected ? 2 : 0);
+    const QString summary = t.status().section(QStringLiteral(" · "), 0, 0);
+    QVERIFY2(summary.startsWith(selected ? "Znaleziono 1 pasujących ciągów znaków w 1 plikach"
+                                         : "Znaleziono 0 pasujących ciągów znaków w 0 plikach"),
+             qPrintable(t.status()));
+    QStringList shown = t.status().split(QStringLiteral(" · "));
+    shown.removeFirst();
+    QCOMPARE(shown, notes);
+    QCOMPARE(t.w->searchCommands().leftOutTexts(), listed);
+
+    // A click on the bar opens the list; without one it opens nothing.
+    QTest::mouseClick(t.p->Postep, Qt::LeftButton);
+    auto* list = t.w->findChild<QPlainTextEdit*>(QStringLiteral("ListaPominietych"));
+    if (listed.isEmpty()) {
+        QVERIFY(!list || !list->isVisible());
+        QVERIFY(t.p->Postep->toolTip().isEmpty());
+        return;
+    }
+    QVERIFY(list);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->window()->windowTitle(), QStringLiteral("Pominięte pliki i katalogi"));
+    QCOMPARE(list->toPlainText(), listed.join('\n'));
+    QVERIFY(t.p->Postep->toolTip().contains(listed.first()));
+    // The next run that leaves nothing out closes the list and the bar offers none.
+    t.type(t.p->Katalog, t.dir() + "sub");
+    t.type(t.p->Maska, QStringLiteral("*.*"));
+    QDir().mkpath(t.file("sub"));
+    t.run();
+    QVERIFY(!list->isVisible());
+    QCOMPARE(t.w->searchCommands().leftOutTexts(), QStringList());
+    QVERIFY(t.p->Postep->toolTip().isEmpty());
+}
+
+// The reasons are message texts: a language file relabels them.
+void TestSearchPage::reasonsSpeakTheWindowsLanguage() {
+    Page t;
+    QVERIFY(QFile::copy(QStringLiteral(KWERDA_SOURCE_DIR "/lang/English.lng"), t.f.path("English.lng")));
+    t.w->language().load(QStringLiteral("English"));
+    t.type(t.p->Katalog, t.dir() + "nope");
+    t.type(t.p->Maska, QString());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    QCOMPARE(t.status(), QStringLiteral("Found 0 matching strings in 0 files in < 1 seconds"
+                                        " · the mask is empty: no file is selected"
+                                        " · a folder that does not exist: %1nope/"
+                                        " · files and folders left out: 1").arg(t.dir()));
+    QTest::mouseClick(t.p->Postep, Qt::LeftButton);
+    auto* list = t.w->findChild<QPlainTextEdit*>(QStringLiteral("ListaPominietych"));
+    QVERIFY(list);
+    QCOMPARE(list->window()->windowTitle(), QStringLiteral("Files and folders left out"));
+    QCOMPARE(list->toPlainText(), QStringLiteral("the mask is empty: no file is selected\n"
+                                                 "a folder that does not exist: %1nope/").arg(t.dir()));
 }
 
 // ------------------------------------------------------------------------ the list
