@@ -71,7 +71,8 @@ public:
     int windowStateNumber() const;
 
     // Taken from the options at start and again by each search run: the context
-    // characters on each side of a match, and the found-text colour of the results.
+    // characters on each side of a match, and the found-text colour of the results
+    // (which also follows every new colour of its panel at once).
     int ZnakiOtoczenia = 20;
     ColorRef KolorZnalezionego = 16711680;
     // The file that received the latest result record.

@@ -64,10 +64,13 @@ ColourPanel::ColourPanel(const QString& objectName, ColorRef value, QWidget* par
 }
 
 void ColourPanel::setColorRef(ColorRef value) {
+    const bool changed = value != value_;
     value_ = value;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, color());
     setPalette(pal);
+    if (changed)
+        emit colorChanged(value);
 }
 
 void ColourPanel::mouseReleaseEvent(QMouseEvent* event) {

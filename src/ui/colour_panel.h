@@ -35,6 +35,9 @@ public:
 
 signals:
     void clicked();
+    // The panel holds another value (set by the colour dialog, the configuration, a
+    // test); a value set again unchanged says nothing.
+    void colorChanged(kwerda::ColorRef value);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -292,6 +292,13 @@ SearchCommands::SearchCommands(TGlowna& window)
         DrawResultRow(painter, rect, state, row, model_->fileLabel(), fromColorRef(window_.KolorZnalezionego));
     });
 
+    // A found-text colour chosen on the options page shows in the rows at once, results
+    // loaded from a file included.
+    connect(window_.Opcje->KolorZnalezionegoTekstu, &ColourPanel::colorChanged, this, [this](ColorRef value) {
+        window_.KolorZnalezionego = value;
+        page_.WynikiWyszukiwania->viewport()->update();
+    });
+
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, [this] { takeProgress(); });
@@ -724,8 +731,8 @@ void SearchCommands::setRunning(bool running) {
     QWidget* controls[] = {p.Start, p.WczytajWyniki1, p.WczytajWyrazenie1, p.ZapiszWyniki1, p.EksportujWyniki1,
                            p.Katalog, p.Przegladaj, p.Podkatalogi, p.Maska, p.Wyrazenie1, p.ZamienNa1,
                            p.Zamieniaj1, p.WyrazenieRegularne1, p.IstotnaWielkoscLiter1, p.TrybWieloliniowy1,
-                           p.CaleSlowa1, p.PrzeszukujPlikiTekstowe, o.IloscZnakowOtoczenia,
-                           o.KolorZnalezionegoTekstu, o.StronaKodowa, p.CofnijZamiane};
+                           p.CaleSlowa1, p.PrzeszukujPlikiTekstowe, o.IloscZnakowOtoczenia, o.StronaKodowa,
+                           p.CofnijZamiane};
     for (QWidget* w : controls)
         w->setEnabled(!running);
     p.Podglad->setEnabled(!running && p.Zamieniaj1->isChecked());

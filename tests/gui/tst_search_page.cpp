@@ -209,6 +209,7 @@ private slots:
     void keysOpenARowAndTheListKeepsTheFocus();
     void theMenuKeyOpensTheCurrentRowsMenu();
     void rowsAreDrawnInTheirColours();
+    void aNewFoundTextColourShowsAtOnce();
     void contextMenuCopiesPathAndRow();
     void rowsReachAssistiveTechnology();
     void closingDuringARunWaitsAndLeavesNoTornFile();
@@ -350,8 +351,9 @@ void TestSearchPage::badExpressionKeepsThePreviousRows() {
     t.type(t.p->Wyrazenie1, "kot");
     t.run();
     QCOMPARE(t.w->searchCommands().wyniki().size(), size_t(2));
-    const QColor colour = fromColorRef(t.w->KolorZnalezionego);
     t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(255);
+    const QColor colour = fromColorRef(t.w->KolorZnalezionego);
+    QCOMPARE(colour, QColor(Qt::red));
 
     for (const QString& bad : {QStringLiteral("("), QString()}) {
         t.type(t.p->Wyrazenie1, bad);
@@ -1029,11 +1031,35 @@ void TestSearchPage::rowsAreDrawnInTheirColours() {
     QVERIFY(count(18, pal.color(QPalette::Highlight)) > 0);
     QVERIFY(count(18, QColor(Qt::red)) > 0);
     QCOMPARE(image.pixelColor(2, 18 + 9), pal.color(QPalette::Highlight));
-    // A new colour shows from the next run on.
-    t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(0xFF0000);
-    list->viewport()->update();
-    QApplication::processEvents();
-    QVERIFY(count(18, QColor(Qt::red)) > 0);
+}
+
+// A found-text colour chosen on the options page shows in the rows at once, with no
+// new run.
+void TestSearchPage::aNewFoundTextColourShowsAtOnce() {
+    Page t;
+    t.put("a.txt", "aaaaaaaa XXXXXXXXXXXX bbbbbbbb\n");
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "X+");
+    t.run();
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    auto count = [&](const QColor& c) {
+        QApplication::processEvents();
+        const QImage image = list->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 18; y < 36; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == c;
+        return n;
+    };
+    QVERIFY(count(QColor(0, 0, 255)) > 0);  // the default, blue
+    QCOMPARE(count(QColor(Qt::red)), 0);
+    QTest::mouseClick(t.w->ZOpcje, Qt::LeftButton);
+    t.f.dialogs.colourAnswers.push_back(QColor(Qt::red));
+    QTest::mouseClick(t.w->Opcje->KolorZnalezionegoTekstu, Qt::LeftButton);
+    QCOMPARE(t.w->Opcje->KolorZnalezionegoTekstu->colorRef(), ColorRef(0x0000FF));
+    QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
+    QVERIFY(count(QColor(Qt::red)) > 0);
+    QCOMPARE(count(QColor(0, 0, 255)), 0);
 }
 
 void TestSearchPage::contextMenuCopiesPathAndRow() {
