@@ -182,8 +182,22 @@ EditorRange EngineRangeOf(std::string_view bytes, const CodePage& codePage, size
     return r;
 }
 
+namespace {
+bool EngineBytesOf(std::u16string_view text, const CodePage& codePage, std::string_view lineBreak,
+                   std::string_view breaks, std::string& out, std::string* missing);
+} // namespace
+
 bool EngineBytes(std::u16string_view text, const CodePage& codePage, std::string_view lineBreak,
                  std::string& out, std::string* missing) {
+    return EngineBytesOf(text, codePage, lineBreak, {}, out, missing);
+}
+
+namespace {
+// EngineBytes, the n-th line break written as BreakOfLetter(breaks[n]) while there is
+// one.
+bool EngineBytesOf(std::u16string_view text, const CodePage& codePage, std::string_view lineBreak,
+                   std::string_view breaks, std::string& out, std::string* missing) {
+    size_t line = 0;
     out.clear();
     out.reserve(text.size() + text.size() / 8);
     const bool utf8 = codePage.isUtf8();
@@ -225,7 +239,8 @@ bool EngineBytes(std::u16string_view text, const CodePage& codePage, std::string
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
         if (u == u'\n' || u == kParagraphSeparator) {
-            out += lineBreak;
+            out += line < breaks.size() ? BreakOfLetter(breaks[line]) : lineBreak;
+            ++line;
             continue;
         }
         if (u >= kByteShown && u <= kByteShown + 0xFF) {
@@ -262,6 +277,7 @@ bool EngineBytes(std::u16string_view text, const CodePage& codePage, std::string
     }
     return true;
 }
+} // namespace
 
 EditorSplice SpliceBefore(std::string_view bytes, const CodePage& codePage, size_t start, size_t end) {
     start = std::min(start, bytes.size());
@@ -317,6 +333,22 @@ EditorRange SplicedRangeOf(std::string_view after, const CodePage& codePage, con
     return {splice.from + r.start, splice.from + r.end};
 }
 
+char BreakLetter(std::string_view lineBreak) {
+    return lineBreak == "\r\n" ? 'c' : lineBreak == "\r" ? 'r' : 'n';
+}
+
+std::string_view BreakOfLetter(char letter) {
+    return letter == 'c' ? "\r\n" : letter == 'r' ? "\r" : "\n";
+}
+
+void SpliceBreaks(FileLayout& layout, size_t line, size_t removed, size_t added) {
+    std::string& b = layout.breaks;
+    if (b.empty() || line > b.size())
+        return;
+    b.erase(line, std::min(removed, b.size() - line));
+    b.insert(line, added, BreakLetter(layout.lineBreak));
+}
+
 FileLayout LayoutOf(std::string_view fileBytes) {
     FileLayout layout;
     std::string_view text = fileBytes;
@@ -324,24 +356,41 @@ FileLayout LayoutOf(std::string_view fileBytes) {
         layout.tail.assign(fileBytes.substr(nul));
         text = fileBytes.substr(0, nul);
     }
-    if (const size_t brk = text.find_first_of("\r\n"); brk != std::string_view::npos) {
-        if (text[brk] == '\n')
-            layout.lineBreak = "\n";
-        else if (brk + 1 < text.size() && text[brk + 1] == '\n')
-            layout.lineBreak = "\r\n";
-        else
-            layout.lineBreak = "\r";
+    // Every break in order, kept only when they differ.
+    bool mixed = false;
+    for (size_t at = text.find_first_of("\r\n"); at != std::string_view::npos; at = text.find_first_of("\r\n", at)) {
+        char letter = 'n';
+        if (text[at] == '\r') {
+            letter = at + 1 < text.size() && text[at + 1] == '\n' ? 'c' : 'r';
+            at += letter == 'c' ? 2 : 1;
+        } else {
+            ++at;
+        }
+        if (layout.breaks.empty())
+            layout.lineBreak = BreakOfLetter(letter);
+        else if (letter != layout.breaks.front())
+            mixed = true;
+        layout.breaks += letter;
     }
+    if (!mixed)
+        std::string().swap(layout.breaks);
     layout.endsWithBreak = text.empty() || text.back() == '\r' || text.back() == '\n';
     return layout;
 }
 
 bool FileBytes(std::u16string_view text, const CodePage& codePage, const FileLayout& layout,
                std::string& out, std::string* missing) {
-    if (!EngineBytes(text, codePage, layout.lineBreak, out, missing))
+    if (!EngineBytesOf(text, codePage, layout.lineBreak, layout.breaks, out, missing))
         return false;
-    if (!layout.endsWithBreak && !text.empty() && (text.back() == u'\n' || text.back() == kParagraphSeparator))
-        out.resize(out.size() - layout.lineBreak.size());
+    if (!layout.endsWithBreak && !text.empty() && (text.back() == u'\n' || text.back() == kParagraphSeparator)) {
+        // The break written last is dropped: the file had none there.
+        size_t n = 0;
+        for (char16_t u : text)
+            n += u == u'\n' || u == kParagraphSeparator;
+        const std::string_view last = n - 1 < layout.breaks.size() ? BreakOfLetter(layout.breaks[n - 1])
+                                                                   : std::string_view(layout.lineBreak);
+        out.resize(out.size() - last.size());
+    }
     out += layout.tail;
     return true;
 }

@@ -91,9 +91,14 @@ EditorRange SplicedRangeOf(std::string_view after, const CodePage& codePage, con
 // How a file's bytes are laid out around the text the editor shows, so that writing
 // the editor's text back gives the file's own bytes when nothing was changed.
 struct FileLayout {
-    // The file's line break: that of its first line ("\n" when it has none). A file
-    // whose lines end differently is written with the first one's break throughout.
+    // The file's line break: that of its first line ("\n" when it has none). A line
+    // that breaks lists no break of its own is written with it.
     std::string lineBreak = "\n";
+    // Each line's own break, when the file's lines do not all end alike: one letter a
+    // line in order (BreakLetter), the last line's too when it ends in a break. Empty
+    // when every line ends in lineBreak. A text whose lines are inserted or removed
+    // keeps it in step with SpliceBreaks.
+    std::string breaks;
     // Whether the text before the first NUL ended with a line break. The editor's text
     // always ends with one (every line of a search text does).
     bool endsWithBreak = true;
@@ -101,11 +106,20 @@ struct FileLayout {
     // after the text unchanged.
     std::string tail;
 };
+// The letter of a line break in FileLayout::breaks: 'n' LF, 'r' CR, 'c' CR LF; and back.
+char BreakLetter(std::string_view lineBreak);
+std::string_view BreakOfLetter(char letter);
+// An edit of the editor's text replaced lines [line, line + removed) with `added` new
+// ones (counted by their line breaks; the line where the edit ends keeps its break):
+// the breaks of the removed lines go, the new lines get the file's lineBreak.
+void SpliceBreaks(FileLayout& layout, size_t line, size_t removed, size_t added);
+
 // The layout of a file's bytes. Its search text (BuildSearchText) is what the editor
 // shows.
 FileLayout LayoutOf(std::string_view fileBytes);
-// The file's bytes for the editor's text: EngineBytes with the file's line break,
-// without the last line break when the file had none, followed by the tail. Returns
+// The file's bytes for the editor's text: EngineBytes with each line's own break (its
+// letter of breaks, else the file's line break), without the last line break when the
+// file had none, followed by the tail. Returns
 // false as EngineBytes does.
 bool FileBytes(std::u16string_view text, const CodePage& codePage, const FileLayout& layout,
                std::string& out, std::string* missing = nullptr);

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -181,10 +182,33 @@ void SingleFileCommands::installDocument(std::unique_ptr<QTextDocument> doc) {
         delete old;
     // Text the user changes is no longer the text that Next steps through: Next waits
     // for the next Find (a replacing Next would otherwise overwrite the change).
-    connect(d, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+    connect(d, &QTextDocument::contentsChange, this, [this, d](int position, int removed, int added) {
         if (!editing_ && (removed > 0 || added > 0))
             page_.Nastepny->setEnabled(false);
+        // A file of mixed line breaks keeps each line's own: the lines an edit removes
+        // take theirs along, the lines it brings get the file's first one.
+        const int blocks = d->blockCount();
+        if (!layout_.breaks.empty()) {
+            const int last = std::max(d->characterCount() - 1, 0);
+            const int from = d->findBlock(std::min(position, last)).blockNumber();
+            const int newBreaks = d->findBlock(std::min(position + added, last)).blockNumber() - from;
+            const int oldBreaks = newBreaks - (blocks - blocks_);
+            SpliceBreaks(layout_, size_t(from), size_t(std::max(oldBreaks, 0)), size_t(std::max(newBreaks, 0)));
+        }
+        blocks_ = blocks;
     });
+    // Undone back to the text as opened or last saved, the lines have their breaks of
+    // then again (an undo brings a removed line break back as a new one).
+    connect(d, &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified)
+            layout_.breaks = cleanBreaks_;
+    });
+    blocks_ = d->blockCount();
+}
+
+void SingleFileCommands::markClean() {
+    cleanBreaks_ = layout_.breaks;
+    page_.Edytor->document()->setModified(false);
 }
 
 QString SingleFileCommands::editorText() const {
@@ -250,6 +274,7 @@ void SingleFileCommands::show(Loaded& loaded) {
     path_ = loaded.path;
     fileCodePage_ = loaded.codePage;
     layout_ = loaded.layout;
+    cleanBreaks_ = layout_.breaks;
     page_.PlikEdytora->setText(FromBytes(path_));
     page_.Nastepny->setEnabled(false);
 }
@@ -316,7 +341,7 @@ bool SingleFileCommands::confirmDiscard() {
         } else {
             saveTo(path_);
         }
-        page_.Edytor->document()->setModified(false);
+        markClean();
         return true;
     } catch (...) {
         // Called also where nothing would catch it (closing the window).
@@ -335,7 +360,7 @@ void SingleFileCommands::ZapiszPlikClick() {
     if (busy_ || path_.empty())
         return;
     saveTo(path_);
-    page_.Edytor->document()->setModified(false);
+    markClean();
 }
 
 void SingleFileCommands::ZapiszPlikJakoClick() {
@@ -344,7 +369,7 @@ void SingleFileCommands::ZapiszPlikJakoClick() {
     saveTo(Bytes(page_.DialogZapisywaniaPliku->fileName()));
     // The open file (if any) still lacks the changes; a text of no file is now kept.
     if (path_.empty())
-        page_.Edytor->document()->setModified(false);
+        markClean();
 }
 
 void SingleFileCommands::ZamknijClick() {
@@ -354,6 +379,7 @@ void SingleFileCommands::ZamknijClick() {
     path_.clear();
     fileCodePage_.reset();
     layout_ = FileLayout{};
+    cleanBreaks_.clear();
     page_.PlikEdytora->clear();
     selectInEditor(0, 0);
     page_.Nastepny->setEnabled(false);

@@ -79,6 +79,9 @@ private:
     void show(Loaded& loaded);
     // Replaces the editor's document by doc (built on a worker thread).
     void installDocument(std::unique_ptr<QTextDocument> doc);
+    // The editor's text is now the file's (opened or saved): not modified, its line breaks
+    // those of the file.
+    void markClean();
     // The editor's text; a line break is U+2029 (which EngineBytes takes for '\n').
     QString editorText() const;
     // The code page of the editor's text: that of the open file, or the chosen one.
@@ -119,6 +122,8 @@ private:
     std::string path_;
     std::optional<CodePage> fileCodePage_;
     FileLayout layout_;
+    int blocks_ = 0;  // the editor's lines (blocks) before its latest change
+    std::string cleanBreaks_;  // layout_.breaks of the text as opened or last saved
 
     // A command of the page is working on a worker thread.
     bool busy_ = false;

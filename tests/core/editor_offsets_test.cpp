@@ -160,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"InvalidUtf8", "utf-8", "\xff\xfe\xc4\nok\xe2\x82\n"},
                       FileCase{"PrivateUseAndSeparators", "utf-8", "\xef\x9e\x80\xe2\x80\xa9\xe2\x80\xa8\xef\xb7\x90\n"},
                       FileCase{"Polish1250", "windows-1250", "Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\r\n\x81\x83\x88\x90\x98\r\n"},
-                      FileCase{"Polish1250NoBreak", "windows-1250", "\xa5\xa3\xaf"}),
+                      FileCase{"Polish1250NoBreak", "windows-1250", "\xa5\xa3\xaf"},
+                      FileCase{"Mixed", "utf-8", "one\r\ntwo\nthree\rfour\r\n\n"},
+                      FileCase{"MixedNoFinalBreak", "utf-8", "one\ntwo\r\nthree"},
+                      FileCase{"MixedCrFirstAtNul", "windows-1250", "a\rb\r\nc\n\0\r\n"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileBytes, TypedTextIsWrittenWithTheFilesBreak) {
@@ -176,6 +179,33 @@ TEST(FileBytes, TypedTextIsWrittenWithTheFilesBreak) {
     // The paragraph separator of Qt's text document is a line break too.
     ASSERT_TRUE(FileBytes(u"a\u2029b\u2029", CodePage::windows1250(), layout, out));
     EXPECT_EQ(out, "a\r\nb");
+}
+
+// Lines inserted into or removed from a file of mixed breaks: the lines around the
+// edit keep their own breaks, the new ones get the first line's.
+TEST(FileBytes, EditedMixedFileKeepsTheBreaksOfItsOtherLines) {
+    struct Case {
+        const char* name;
+        size_t line, removed, added;
+        std::u16string text;
+        std::string expected;
+    } cases[] = {
+        {"a line inserted first", 0, 0, 1, u"new\none\ntwo\nthree\nfour\n", "new\r\none\r\ntwo\nthree\rfour"},
+        {"the second line removed", 1, 1, 0, u"one\nthree\nfour\n", "one\r\nthree\rfour"},
+        {"two lines joined", 1, 1, 0, u"one\ntwothree\nfour\n", "one\r\ntwothree\rfour"},
+        {"a line split", 2, 0, 1, u"one\ntwo\nth\nree\nfour\n", "one\r\ntwo\nth\r\nree\rfour"},
+    };
+    for (const Case& c : cases) {
+        FileLayout layout = LayoutOf("one\r\ntwo\nthree\rfour");
+        ASSERT_EQ(layout.breaks, "cnr");
+        SpliceBreaks(layout, c.line, c.removed, c.added);
+        std::string out;
+        ASSERT_TRUE(FileBytes(c.text, CodePage::utf8(), layout, out)) << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    // A file whose lines all end alike lists no breaks.
+    EXPECT_EQ(LayoutOf("a\r\nb\r\n").breaks, "");
+    EXPECT_EQ(LayoutOf("a\nb\r\n").breaks, "nc");
 }
 
 // ---- Generated comparisons ---------------------------------------------------------------

@@ -167,6 +167,7 @@ private slots:
     void replacementHistoryOnLeavingTheBox();
     void aTypedReplacementIsWhatReplaces_data();
     void aTypedReplacementIsWhatReplaces();
+    void anEditedFileOfMixedBreaksKeepsTheOtherLinesBreaks();
 
     void saveGivesTheFileBackByteForByte_data();
     void saveGivesTheFileBackByteForByte();
@@ -431,6 +432,7 @@ void TestSingleFile::saveGivesTheFileBackByteForByte_data() {
     QTest::newRow("LF") << "utf-8" << QByteArray("one\ntwo\n");
     QTest::newRow("CR LF, no final break") << "utf-8" << QByteArray("one\r\ntwo");
     QTest::newRow("CR") << "utf-8" << QByteArray("one\rtwo\r");
+    QTest::newRow("mixed breaks") << "utf-8" << QByteArray("one\r\ntwo\nthree\rfour\r\n\nsix");
     QTest::newRow("byte-order mark") << "utf-8" << QByteArray("\xef\xbb\xbfone\n");
     QTest::newRow("invalid UTF-8 and separators")
         << "utf-8" << QByteArray("\xff\xc4x\xe2\x80\xa9\xe2\x80\xa8\xef\xb7\x90\xef\x9e\x80\xc2\xa0\t\f\n");
@@ -463,6 +465,36 @@ void TestSingleFile::saveGivesTheFileBackByteForByte() {
     const QFileDevice::Permissions kept = QFile::permissions(path);
     QVERIFY(kept & QFileDevice::WriteOwner);
     QVERIFY(!(kept & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+}
+
+// Typed line breaks take the first line's break; every other line keeps its own.
+void TestSingleFile::anEditedFileOfMixedBreaksKeepsTheOtherLinesBreaks() {
+    Page t;
+    const QString path = t.put("a.txt", "one\r\ntwo\nthree\rfour");
+    t.open(path);
+    QPlainTextEdit* e = t.p->Edytor;
+    e->setFocus();
+    auto edit = [&] {
+        QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(e, "new");
+        QTest::keyClick(e, Qt::Key_Return);
+        // The break after "two" goes: "two" and "three" become one line.
+        QTest::keyClick(e, Qt::Key_Down);
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClick(e, Qt::Key_Delete);
+        QCOMPARE(t.text(), QStringLiteral("new\none\ntwothree\nfour\n"));
+    };
+    // Undone back to the text as opened, it is written as the file was.
+    edit();
+    for (int i = 0; i < 10 && e->document()->isModified(); ++i)
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.text(), QStringLiteral("one\ntwo\nthree\nfour\n"));
+    t.click(t.p->ZapiszPlik);
+    QCOMPARE(readFile(path), QByteArray("one\r\ntwo\nthree\rfour"));
+    edit();
+    t.click(t.p->ZapiszPlik);
+    QVERIFY2(t.errors.texts.isEmpty(), qPrintable(t.errors.texts.join('\n')));
+    QCOMPARE(readFile(path), QByteArray("new\r\none\r\ntwothree\rfour"));
 }
 
 void TestSingleFile::replacedTextIsSavedInTheFilesOwnForm() {
