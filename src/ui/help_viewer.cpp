@@ -11,9 +11,14 @@
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -185,8 +190,12 @@ HelpViewer::HelpViewer() : QWidget(nullptr)
     filter_->setObjectName(QStringLiteral("SzukajWIndeksie"));
     filter_->setClearButtonEnabled(true);
     indexLayout->addWidget(filter_);
+    searchPane_ = new QWidget;
+    auto* searchLayout = new QVBoxLayout(searchPane_);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
     tabs_->addTab(contentsPane_, QString());
     tabs_->addTab(indexPane_, QString());
+    tabs_->addTab(searchPane_, QString());
 
     browser_ = new HelpBrowser(splitter_);
     browser_->setObjectName(QStringLiteral("StronaPomocy"));
@@ -201,6 +210,13 @@ HelpViewer::HelpViewer() : QWidget(nullptr)
     layout->addLayout(bar);
     layout->addWidget(splitter_, 1);
     resize(820, 600);
+
+    // Esc and Ctrl+W close the window, as they close a viewer window on the desktop.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                     QKeySequence(QKeySequence::Close)}) {
+        auto* close = new QShortcut(keys, this, nullptr, nullptr, Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
 
     connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
     connect(forward_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
@@ -344,6 +360,20 @@ bool HelpViewer::load(const QString& file, QString* error)
                 if (!links.isEmpty())
                     showUrl(links.first().url);
             });
+    // Full-text search: the words of every page are indexed in the collection's folder
+    // (the temporary one) on the engine's worker thread.
+    QHelpSearchEngine* search = engine_->searchEngine();
+    query_ = search->queryWidget();
+    query_->setObjectName(QStringLiteral("SzukajWPomocy"));
+    results_ = search->resultWidget();
+    results_->setObjectName(QStringLiteral("WynikiWPomocy"));
+    searchPane_->layout()->addWidget(query_);
+    searchPane_->layout()->addWidget(results_);
+    connect(query_, &QHelpSearchQueryWidget::search, this,
+            [this, search] { search->search(query_->searchInput()); });
+    connect(results_, &QHelpSearchResultWidget::requestShowLink, this, &HelpViewer::showUrl);
+    search->reindexDocumentation();
+
     connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, this,
             &HelpViewer::contentsReady);
     connect(engine_->indexModel(), &QHelpIndexModel::indexCreated, this, [this] {
@@ -375,6 +405,11 @@ void HelpViewer::releaseEngine()
     contents_ = nullptr;
     delete index_;
     index_ = nullptr;
+    // The result widget deletes the search engine unless the engine went first.
+    delete query_;
+    query_ = nullptr;
+    delete results_;
+    results_ = nullptr;
     if (!collection.isEmpty())
         QFile::remove(collection);
 }
@@ -384,6 +419,7 @@ void HelpViewer::retranslate()
     setWindowTitle(metaText(file_, "kwerda.title", QStringLiteral("Kwerda – Pomoc")));
     tabs_->setTabText(0, metaText(file_, "kwerda.contents", QStringLiteral("Spis treści")));
     tabs_->setTabText(1, metaText(file_, "kwerda.index", QStringLiteral("Indeks")));
+    tabs_->setTabText(2, metaText(file_, "kwerda.search", QStringLiteral("Szukaj")));
     filter_->setPlaceholderText(metaText(file_, "kwerda.find", QStringLiteral("Szukaj w indeksie")));
     back_->setToolTip(metaText(file_, "kwerda.back", QStringLiteral("Wstecz")));
     forward_->setToolTip(metaText(file_, "kwerda.forward", QStringLiteral("Dalej")));

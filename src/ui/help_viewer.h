@@ -12,6 +12,8 @@
 class QHelpEngine;
 class QHelpContentWidget;
 class QHelpIndexWidget;
+class QHelpSearchQueryWidget;
+class QHelpSearchResultWidget;
 class QLineEdit;
 class QSplitter;
 class QTabWidget;
@@ -81,6 +83,12 @@ public:
     QHelpContentWidget* contentsView() const { return contents_; }
     QHelpIndexWidget* indexView() const { return index_; }
     QLineEdit* indexFilter() const { return filter_; }
+    // Full-text search over every page: the query above the hits, on the third tab of
+    // the navigation pane. The file's words are indexed on a worker thread when the
+    // file is loaded.
+    QWidget* searchPane() const { return searchPane_; }
+    QHelpSearchQueryWidget* searchQuery() const { return query_; }
+    QHelpSearchResultWidget* searchResults() const { return results_; }
     QTabWidget* navigation() const { return tabs_; }
 
 private:
@@ -111,6 +119,9 @@ private:
     QTabWidget* tabs_ = nullptr;
     QWidget* contentsPane_ = nullptr;
     QWidget* indexPane_ = nullptr;
+    QWidget* searchPane_ = nullptr;
+    QHelpSearchQueryWidget* query_ = nullptr;
+    QHelpSearchResultWidget* results_ = nullptr;
     QHelpContentWidget* contents_ = nullptr;
     QHelpIndexWidget* index_ = nullptr;
     QLineEdit* filter_ = nullptr;

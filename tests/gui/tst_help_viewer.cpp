@@ -7,6 +7,12 @@
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QHelpIndexWidget>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTextBrowser>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -192,6 +198,80 @@ private slots:
         QCOMPARE(viewer->currentUrl().fileName(), page);
         QCOMPARE(viewer->currentUrl().fragment(), anchor);
         QVERIFY(!viewer->browser()->toPlainText().isEmpty());
+    }
+
+    // Esc and Ctrl+W close the help window, from any of its parts.
+    void escAndCtrlWClose_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void escAndCtrlWClose()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        for (int page : {int(HelpViewer::Contents), int(HelpViewer::Index)}) {
+            HelpViewer* viewer = HelpViewer::open(installed("Pomoc.qch"), HelpViewer::Page(page));
+            QVERIFY(viewer);
+            QVERIFY(QTest::qWaitForWindowActive(viewer));
+            QWidget* target = page == HelpViewer::Index ? static_cast<QWidget*>(viewer->indexFilter())
+                                                        : viewer->browser();
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(!viewer->isVisible());
+        }
+    }
+
+    // The search tab finds a word on every page of the help: typed and Enter, the hits
+    // are listed, and a hit opens its page from the keyboard.
+    void fullTextSearchFindsAPage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Polish") << installed("Pomoc.qch") << "Szukaj" << "apostrof" << "zamiana.html";
+        QTest::newRow("English") << installed("Help.qch") << "Search" << "apostrophe" << "zamiana.html";
+    }
+
+    void fullTextSearchFindsAPage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, tab);
+        QFETCH(QString, word);
+        QFETCH(QString, page);
+        HelpViewer* viewer = HelpViewer::open(file, HelpViewer::Contents);
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QTabBar* bar = viewer->navigation()->tabBar();
+        QCOMPARE(bar->tabText(2), tab);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+        QCOMPARE(viewer->navigation()->currentWidget(), viewer->searchPane());
+        auto* input = viewer->searchQuery()->findChild<QLineEdit*>();
+        QVERIFY(input);
+        QTextBrowser* hits = viewer->searchResults()->findChild<QTextBrowser*>();
+        QVERIFY(hits);
+        // The words are indexed on a worker thread: the search is tried again until it
+        // finds what the page holds.
+        QHelpSearchEngine* engine = viewer->helpEngine()->searchEngine();
+        QVERIFY(QTest::qWaitFor([&] {
+            QSignalSpy done(engine, &QHelpSearchEngine::searchingFinished);
+            input->setFocus();
+            input->selectAll();
+            QTest::keyClicks(input, word);
+            QTest::keyClick(input, Qt::Key_Return);
+            return done.wait(2000) && done.first().first().toInt() > 0;
+        }, 30000));
+        // The hit: the page's title and the words around the one found.
+        QTRY_VERIFY2(hits->toPlainText().contains(word), qPrintable(hits->toPlainText()));
+        hits->setFocus();
+        QTest::keyClick(hits, Qt::Key_Tab);
+        QTest::keyClick(hits, Qt::Key_Return);
+        QTRY_COMPARE(viewer->currentUrl().fileName(), page);
+        QVERIFY(viewer->browser()->toPlainText().contains(word, Qt::CaseInsensitive));
     }
 
     void guideShowsItsTopic_data()
