@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QList>
 #include <QTranslator>
 #include <QWidget>
 #include <algorithm>
@@ -72,24 +73,28 @@ namespace {
 constexpr const char* kConfigFile = "Cfg.ini";
 constexpr const char* kExtension = ".lng";
 
-// Qt's own texts (the buttons of message boxes, the file dialogs) in Polish while the
-// built-in language is in force, in Qt's English under a language file. Without Qt's
-// Polish translation installed they stay English.
+// Qt's own texts (the buttons of message boxes, the file dialogs, the help window's
+// search) in Polish while the built-in language is in force, in Qt's English under a
+// language file. Without Qt's Polish translations installed they stay English.
 void ShowQtTextsInPolish(bool polish) {
-    static QTranslator* translator = nullptr;
-    if (polish && !translator) {
-        auto* t = new QTranslator(QCoreApplication::instance());
-        if (t->load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            QCoreApplication::installTranslator(t);
-            translator = t;
-        } else {
+    static QList<QTranslator*> translators;
+    if (polish && translators.isEmpty()) {
+        for (const char* catalog : {"qtbase", "qt_help"}) {
+            auto* t = new QTranslator(QCoreApplication::instance());
+            if (t->load(QLocale(QLocale::Polish), QString::fromLatin1(catalog), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                QCoreApplication::installTranslator(t);
+                translators << t;
+            } else {
+                delete t;
+            }
+        }
+    } else if (!polish) {
+        for (QTranslator* t : translators) {
+            QCoreApplication::removeTranslator(t);
             delete t;
         }
-    } else if (!polish && translator) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-        translator = nullptr;
+        translators.clear();
     }
 }
 
