@@ -326,9 +326,10 @@ SearchCommands::SearchCommands(TGlowna& window)
                 TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
                 showContextMenu(list->indexAt(at), list->viewport()->mapToGlobal(at));
             });
-    // Enter opens the current row as a double-click does, the menu key opens its menu.
+    // A click on the bar lists what a run left out.
     progressBar_ = p.Postep;
     progressBar_->installEventFilter(this);
+    // Enter opens the current row as a double-click does, the menu key opens its menu.
     resultsList_ = p.WynikiWyszukiwania;
     resultsList_->installEventFilter(this);
     bottomPanel_ = p.DolnyPanel1;
@@ -610,9 +611,9 @@ void SearchCommands::finishRun() {
         p.Postep->setPath(status);
         showLeftOut(list);
         // The keyboard goes to the rows (the first one current), ready for the arrows
-        // and Enter, unless the user is busy elsewhere (another page's field).
+        // and Enter, unless the user is busy elsewhere (another page's field); with no
+        // rows it goes back to the field it left when the run disabled it.
         QWidget* focus = QApplication::focusWidget();
-        // With no rows it goes back to the field it left when the run disabled it.
         if (!focus || focus->window() != &window_ || p.isAncestorOf(focus)) {
             if (!wyniki_.empty()) {
                 if (!p.WynikiWyszukiwania->currentIndex().isValid())
