@@ -263,7 +263,7 @@ private slots:
             input->selectAll();
             QTest::keyClicks(input, word);
             QTest::keyClick(input, Qt::Key_Return);
-            return done.wait(2000) && done.first().first().toInt() > 0;
+            return (!done.isEmpty() || done.wait(2000)) && done.first().first().toInt() > 0;
         }, 30000));
         // The hit: the page's title and the words around the one found.
         QTRY_VERIFY2(hits->toPlainText().contains(word), qPrintable(hits->toPlainText()));
