@@ -82,7 +82,9 @@ const char* kUsage =
     "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME]\n"
     "                  [--config FILE] [--language NAME] [--home DIR] RESULTS.kws\n"
     "\n"
-    "Exit status: 0 something was found, 1 nothing was found, 2 an error.\n"
+    "Exit status: 0 something was found, 1 nothing was found, 2 an error (also when the run went\n"
+    "on past a file or folder it could not search whole: unreadable, gone, too large, or one the\n"
+    "expression gave up on; each is named on standard error).\n"
     "Undo: 0 files were restored, 1 nothing to restore, 2 an error.\n";
 
 struct UsageError : std::runtime_error {
@@ -330,23 +332,25 @@ public:
         if (writer_) writer_->record(w);
         if (list_) list_->append(w);
     }
-    void onSkipped(std::string_view path, int error) override {
+    void onFailed(std::string_view path, int error, std::string_view reason) override {
         progress_.clear();
         ++leftOut;
-        if (error == ENOENT && !path.empty() && path.back() == '/')
+        if (error == 0)
+            console_.error("gave up on " + std::string(path) + ": " + std::string(reason));
+        else if (error == ENOENT && !path.empty() && path.back() == '/')
             console_.error("no such folder: " + std::string(path));
         else if (error == EFBIG || error == EOVERFLOW)
             console_.error("not searched, too large: " + std::string(path) +
                            " (positions beyond 2 GiB do not fit a result record)");
         else
-            console_.error("cannot read " + std::string(path) + ": " + std::strerror(error));
+            console_.error("cannot read " + std::string(path) + ": " + std::string(reason));
     }
     void onNotWritten(std::string_view path, std::string_view message) override {
         progress_.clear();
         console_.error(std::string(message));
     }
     void done() { progress_.clear(); }
-    size_t leftOut = 0;  // files and folders named by onSkipped
+    size_t leftOut = 0;  // files and folders named by onFailed
 
 private:
     ExportWriter* writer_;
@@ -502,8 +506,9 @@ int Search(int argc, char** argv, Console& console) {
                                r.summary.secondsText()}));
     if (sink.leftOut > 0)
         console.error("files and folders left out: " + std::to_string(sink.leftOut) + " (named above)");
-    // A file left unwritten is a failed write, though the run went on.
-    if (!r.notWritten.empty()) return 2;
+    // A file left unwritten is a failed write, and a file or folder not searched whole a
+    // failed search, though the run went on.
+    if (!r.notWritten.empty() || r.summary.failed > 0) return 2;
     return r.summary.matches > 0 ? 0 : 1;
 }
 

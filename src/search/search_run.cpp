@@ -144,6 +144,21 @@ public:
     // file that does not end with a break).
     std::string_view line() const { return b_.substr(bStart_, len_); }
     std::string_view lineBreak() const { return b_.substr(bStart_ + len_, breakLen_); }
+    // The line is the file's last (nothing follows its break).
+    bool last() const { return bStart_ + len_ + breakLen_ >= b_.size(); }
+    // The line's first byte in the file.
+    size_t fileStart() const { return bStart_; }
+    // The place in the file of the search text's offset t, on this line or its break: a
+    // byte of the search text's CR LF that the file's break lacks (a lone CR or LF stands
+    // for both, a last line has none) is where the file's break ends, or before its LF.
+    size_t fileAt(size_t t) const {
+        if (t <= textEnd()) return bStart_ + (t - s_);
+        const size_t k = t - textEnd(), brk = bStart_ + len_;
+        if (breakLen_ == 2) return brk + k;
+        if (breakLen_ == 0) return brk;
+        if (b_[brk] == '\r') return brk + 1;
+        return k == 2 ? brk + 1 : brk;
+    }
     void next() {
         bStart_ += len_ + breakLen_;
         s_ += len_ + 2;
@@ -152,6 +167,7 @@ public:
 
 private:
     size_t Find(char c, size_t from) const {
+        if (from >= b_.size()) return b_.size();
         const void* hit = std::memchr(b_.data() + from, c, b_.size() - from);
         return hit ? static_cast<const char*>(hit) - b_.data() : b_.size();
     }
@@ -274,7 +290,7 @@ constexpr size_t kMaxSearchText = INT32_MAX;
 // of a run has one.
 class FileSearcher {
 public:
-    explicit FileSearcher(const RunOptions& o) : o_(o), regex_(o.codePage) {
+    FileSearcher(const RunOptions& o, const EventNeeds& needs) : o_(o), needs_(needs), regex_(o.codePage) {
         regex_.setOptions(RegexOptionsFor(o.expr));
         regex_.setRegEx(PatternFromOptions(o.expression, o.expr));
         if (o.replace) regex_.setReplacement(o.replacement);
@@ -299,14 +315,43 @@ public:
     uint64_t readNanoseconds() const { return readNs_; }
     // The stamp of the file last read whole (invalid when it was not).
     const FileStamp& readStamp() const { return file_.stamp(); }
+    // The stamp of the file being searched, as it was read: kept while its matches are
+    // told, also when its bytes have been given back.
+    const FileStamp& stamp() const { return stamp_; }
 
-    // Searches one file and calls onMatch(przed, znaleziony, po, line, pos, len) for each
-    // match in order; rewrites the file when replacing. Returns 0, or the errno when the
-    // file cannot be read. A failed rewrite throws. With folderFd, a descriptor of the
-    // folder the path ends in, the file is opened by its name there.
+    // What SzukajWPliku returns when the expression gave up on the file (a limit of
+    // backtracking or memory reached): its matches so far have been told, the file is
+    // not rewritten, and reason() says which limit.
+    static constexpr int kGaveUp = -1;
+    const std::string& reason() const { return reason_; }
+
+    // Searches one file and calls onMatch(const FoundMatch&) for each match in order,
+    // with what the run's consumer needs; rewrites the file when replacing. Returns 0,
+    // the errno when the file cannot be read, or kGaveUp. A failed rewrite throws. With
+    // folderFd, a descriptor of the folder the path ends in, the file is opened by its
+    // name there.
     template <class OnMatch>
     int SzukajWPliku(const std::string& path, OnMatch&& onMatch, int folderFd = AT_FDCWD) {
+        match_ = FoundMatch();
+        match_.path = path;
+        try {
+            return Search(path, onMatch, folderFd);
+        } catch (const RegexError& e) {
+            if (e.kind != RegexError::Limit) throw;
+            deferred_ = false;
+            text_ = regex_.takeSubject();
+            if (text_.capacity() >= kKeptBufferSize) text_ = std::string();
+            if (file_.size() >= kKeptBufferSize) file_ = FileBuffer();
+            reason_ = e.what();
+            return kGaveUp;
+        }
+    }
+
+private:
+    template <class OnMatch>
+    int Search(const std::string& path, OnMatch& onMatch, int folderFd) {
         deferred_ = false;
+        stamp_ = FileStamp();
         // A file too large for the record's positions is refused before it is read. A
         // large file that must hold one of the required texts to match is first read
         // through in parts and kept whole only when one of them is there, so that memory
@@ -321,8 +366,9 @@ public:
         // that rewrite leaves it.
         if (batch_ && batch_->holds(file_.stamp())) {
             batch_->commit();
-            return SzukajWPliku(path, std::forward<OnMatch>(onMatch), folderFd);
+            return Search(path, onMatch, folderFd);
         }
+        stamp_ = file_.stamp();
         std::string_view bytes = file_.view();
         if (o_.skipBinary && IsBinaryContent(bytes)) return 0;
         // The required texts are looked for in the whole file first: a file without them
@@ -361,7 +407,7 @@ public:
         BuildSearchText(bytes, text_);
         // A large file's bytes are not needed once its search text is made, unless it is
         // to be rewritten: memory goes back at once rather than after the next file.
-        if (!replacing && file_.size() >= kKeptBufferSize) file_ = FileBuffer();
+        if (!replacing && !needs_.lines && file_.size() >= kKeptBufferSize) file_ = FileBuffer();
         regex_.setSubject(std::move(text_));
         const std::string& subject = regex_.subject();
         // So is a large search text once searched.
@@ -377,6 +423,9 @@ public:
         int32_t line = 0;
         edits_.clear();
         editTexts_.clear();
+        // The file's bytes are still there only when the consumer asked for its lines.
+        LineCursor cursor(needs_.lines ? bytes : std::string_view());
+        FoundMatch& m = match_;
         do {
             size_t start = regex_.matchStart();
             size_t len = regex_.matchEnd() - start;
@@ -391,9 +440,16 @@ public:
             // Lines are counted forward from the previous match, never from the start.
             line += static_cast<int32_t>(CountByte(std::string_view(subject).substr(lineFrom, start - lineFrom), '\n'));
             lineFrom = start;
-            onMatch(Otoczenie(subject, start, len, -o_.context, o_.codePage), found,
-                    Otoczenie(subject, start, len, o_.context, o_.codePage), line,
-                    static_cast<int32_t>(start + 1), static_cast<int32_t>(len));
+            m.textOffset = start;
+            m.textLength = len;
+            m.line = static_cast<uint64_t>(line);
+            if (needs_.lines) InFile(bytes, cursor, start, start + len, m);
+            if (needs_.recordTexts) {
+                m.before = Otoczenie(subject, start, len, -o_.context, o_.codePage);
+                m.found = found;
+                m.after = Otoczenie(subject, start, len, o_.context, o_.codePage);
+            }
+            onMatch(static_cast<const FoundMatch&>(m));
         } while (regex_.MatchAgain());
         releaseText();
         if (replacing) {
@@ -422,7 +478,19 @@ public:
         return 0;
     }
 
-private:
+    // Where the search text's [start, end) lies in the file's bytes (those of the cursor,
+    // which is moved on to the line of end; both are at or after the previous match's end).
+    static void InFile(std::string_view bytes, LineCursor& cursor, size_t start, size_t end, FoundMatch& m) {
+        while (start >= cursor.breakEnd() && !cursor.last()) cursor.next();
+        m.lineStart = cursor.fileStart();
+        m.fileOffset = cursor.fileAt(start);
+        while (end > cursor.breakEnd() && !cursor.last()) cursor.next();
+        m.fileLength = cursor.fileAt(end) - m.fileOffset;
+        m.lineEnd = cursor.fileStart() + cursor.line().size();
+        m.bytes = bytes;
+        m.bytesAt = 0;
+    }
+
     // Searches the bytes (no NUL) of a file without a CR for an expression blind to line
     // breaks. Its search text differs from them only by a CR before each LF and a CR LF
     // after a last line without one, so a match lies on the same line in both: at byte s
@@ -467,9 +535,26 @@ private:
                 }
                 line += static_cast<int32_t>(CountByte(std::string_view(b + counted, start - counted), '\n'));
                 counted = start;
-                onMatch(ContextBefore(bytes, start), bytes.substr(start, stop - start), ContextAfter(bytes, stop), line,
-                        static_cast<int32_t>(start + static_cast<size_t>(line) + 1),
-                        static_cast<int32_t>(stop - start));
+                FoundMatch& m = match_;
+                m.textOffset = start + static_cast<size_t>(line);
+                m.textLength = stop - start;
+                m.line = static_cast<uint64_t>(line);
+                m.fileOffset = start;
+                m.fileLength = stop - start;
+                if (needs_.lines) {
+                    const void* lf = start > 0 ? memrchr(b, '\n', start) : nullptr;
+                    m.lineStart = lf ? static_cast<const char*>(lf) - b + 1 : 0;
+                    const void* next = std::memchr(b + start, '\n', size - start);
+                    m.lineEnd = next ? static_cast<const char*>(next) - b : size;
+                    m.bytes = bytes;
+                    m.bytesAt = 0;
+                }
+                if (needs_.recordTexts) {
+                    m.before = ContextBefore(bytes, start);
+                    m.found = bytes.substr(start, stop - start);
+                    m.after = ContextAfter(bytes, stop);
+                }
+                onMatch(static_cast<const FoundMatch&>(m));
                 from = stop;
             }
             pos = end;
@@ -543,6 +628,7 @@ private:
     }
 
     const RunOptions& o_;
+    const EventNeeds needs_;
     PerlRegEx regex_;
     const LiteralScan required_ = RequiredOf(o_);
     // For an expression blind to line breaks, of plain syntax and without required
@@ -567,6 +653,9 @@ private:
     const FilePartTest holdsRequired_ = [this](std::string_view part) { return required_.HoldsAny(part); };
     const bool lineBreakBlind_ = LineBreakBlind(o_);
     FileBuffer file_;
+    FileStamp stamp_;
+    FoundMatch match_;
+    std::string reason_;
     RewriteBatch* batch_ = nullptr;
     bool defer_ = false, deferred_ = false;
     uint64_t readNs_ = 0;
@@ -580,69 +669,157 @@ private:
     std::string editTexts_;
 };
 
-// Hands records to the sink in list order: a file-header record before the first match
-// of a file that differs from the last file recorded.
-class Recorder {
+// Tells the run's consumer what the searching gave, in list order, and counts it.
+class Reporter {
 public:
-    explicit Recorder(SearchSink& sink) : sink_(sink) {}
+    Reporter(SearchEvents& events, const EventNeeds& needs, size_t folders)
+        : events_(events), needs_(needs), folders_(folders) {}
 
-    void DodajWynik(const std::string& path, std::string_view przed, std::string_view znaleziony,
-                    std::string_view po, int32_t line, int32_t pos, int32_t len) {
-        if (path != ostatniPlik_) {
-            TWynik header;
-            header.NazwaPliku = path;
-            header.NumerLinii = -1;
-            sink_.onRecord(header);
-            ++files;
-            ostatniPlik_ = path;
-        }
-        TWynik w;
-        w.TekstPrzed = przed;
-        w.TekstPo = po;
-        w.TekstZnaleziony = znaleziony;
-        w.NazwaPliku = path;
-        w.NumerLinii = line;
-        w.Pozycja = pos;
-        w.Dlugosc = len;
-        sink_.onRecord(w);
-        ++matches;
+    const EventNeeds& needs() const { return needs_; }
+
+    // A match of path, straight from the searcher (stamp: the file as read).
+    void match(const std::string& path, const FileStamp& stamp, const FoundMatch& m) {
+        if (!open_) begin(path, stamp);
+        events_.onMatch(m);
+        ++inFile_;
     }
+    // The end of a file searched here (after its last match, if any).
+    void endFile(const std::string& path) {
+        ++searched;
+        if (!open_) return;
+        events_.onFileEnds(FileEnds{path, inFile_});
+        matches += inFile_;
+        inFile_ = 0;
+        open_ = false;
+    }
+    // A file that could not be searched whole: error is the errno, or 0 when the
+    // expression gave up (reason then says why).
+    void fileFails(const std::string& path, int error, std::string_view reason) {
+        ++failed;
+        const std::string text = error ? std::generic_category().message(error) : std::string();
+        events_.onFileFails(SearchFailure{path, error, error ? std::string_view(text) : reason});
+    }
+    void folderFails(const std::string& path, int error) {
+        ++failed;
+        const std::string text = std::generic_category().message(error);
+        events_.onFolderFails(SearchFailure{path, error, text});
+    }
+    void folder(std::string_view path) { events_.onFolder(progress(path)); }
+    void folderDone(std::string_view path) {
+        ++foldersDone_;
+        events_.onFolderDone(progress(path));
+    }
+    void passedOver(size_t files) { searched += files; }
 
-    size_t files = 0, matches = 0;
+    size_t files = 0, matches = 0, failed = 0;
+    uint64_t searched = 0;
 
 private:
-    SearchSink& sink_;
-    std::string ostatniPlik_;
+    void begin(const std::string& path, const FileStamp& stamp) {
+        // The same path twice in a row (a folder named twice, all of whose matches lie in
+        // one file) is one file of the summary.
+        if (path != lastPath_) {
+            ++files;
+            lastPath_ = path;
+        }
+        events_.onFileBegins(FileBegins{path, stamp});
+        open_ = true;
+    }
+    RunProgress progress(std::string_view path) const {
+        return RunProgress{path, folders_, foldersDone_, searched};
+    }
+
+    SearchEvents& events_;
+    const EventNeeds needs_;
+    const size_t folders_;
+    size_t foldersDone_ = 0;
+    bool open_ = false;
+    uint64_t inFile_ = 0;
+    std::string lastPath_;
 };
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 // A file left to the other program that changed it: named in the run's result and to
-// the sink.
-void ReportNotWritten(SearchSink& sink, std::vector<std::string>& notWritten, const std::string& path,
+// the consumer.
+void ReportNotWritten(SearchEvents& events, std::vector<std::string>& notWritten, const std::string& path,
                       const FileChangedError& e) {
     notWritten.emplace_back(e.what());
-    sink.onNotWritten(path, e.what());
+    events.onNotWritten(path, e.what());
 }
 
-// What searching a file gave: its matches, their texts one after the other in pool, and
-// the errno it could not be searched with (or 0).
+// The first byte of the line count lines before the line that begins at from, and the
+// end of the line count lines after the one that ends at to (its break included), in
+// bytes whose lines end at CR LF, a lone CR or a lone LF.
+size_t LinesBack(std::string_view bytes, size_t from, int count) {
+    const char* const b = bytes.data();
+    for (int i = 0; i < count && from > 0; ++i) {
+        from -= from >= 2 && b[from - 1] == '\n' && b[from - 2] == '\r' ? 2 : 1;
+        while (from > 0 && b[from - 1] != '\n' && b[from - 1] != '\r') --from;
+    }
+    return from;
+}
+size_t LinesOn(std::string_view bytes, size_t to, int count) {
+    const char* const b = bytes.data();
+    const size_t size = bytes.size();
+    auto pastBreak = [&](size_t at) {
+        if (at >= size) return size;
+        return at + (b[at] == '\r' && at + 1 < size && b[at + 1] == '\n' ? 2 : 1);
+    };
+    for (int i = 0; i < count && to < size; ++i) {
+        to = pastBreak(to);
+        while (to < size && b[to] != '\n' && b[to] != '\r') ++to;
+    }
+    return pastBreak(to);
+}
+
+// What searching a file gave, kept until it is reported: its matches, their record
+// texts one after the other in pool, the bytes of the file they need in lines, and the
+// errno it could not be searched with (or 0), or kGaveUp with the expression's reason.
 struct FileFindings {
     struct Match {
-        uint32_t przed, zn, po;
-        int32_t line, pos, len;
+        uint64_t textOffset, textLength, line;
+        uint32_t before, found, after;
+    };
+    // Where a match lies in the file, with its bytes (at in lines).
+    struct Place {
+        uint64_t fileOffset, fileLength, lineStart, lineEnd;
+        uint64_t bytesAt;
+        size_t at, size;
     };
     int error = 0;
+    std::string reason;
+    FileStamp stamp;
     std::string pool;
     std::vector<Match> matches;
+    std::string lines;
+    std::vector<Place> places;
+    uint64_t linesEnd = 0; // where the bytes kept last end in the file
 
-    void add(std::string_view przed, std::string_view zn, std::string_view po, int32_t line, int32_t pos,
-             int32_t len) {
-        pool.append(przed).append(zn).append(po);
-        matches.push_back({static_cast<uint32_t>(przed.size()), static_cast<uint32_t>(zn.size()),
-                           static_cast<uint32_t>(po.size()), line, pos, len});
+    void add(const FoundMatch& m, const EventNeeds& needs) {
+        pool.append(m.before).append(m.found).append(m.after);
+        matches.push_back({m.textOffset, m.textLength, m.line, static_cast<uint32_t>(m.before.size()),
+                           static_cast<uint32_t>(m.found.size()), static_cast<uint32_t>(m.after.size())});
+        if (!needs.lines) return;
+        // The bytes a match needs, joined to those of the match before when they touch.
+        const std::string_view all = m.bytes;
+        const uint64_t from = m.bytesAt + LinesBack(all, m.lineStart - m.bytesAt, needs.linesAround);
+        const uint64_t to = m.bytesAt + LinesOn(all, m.lineEnd - m.bytesAt, needs.linesAround);
+        Place p{m.fileOffset, m.fileLength, m.lineStart, m.lineEnd, from, lines.size(), 0};
+        if (!places.empty() && from <= linesEnd) {
+            const Place& last = places.back();
+            p.at = last.at + static_cast<size_t>(from - last.bytesAt);
+        }
+        const uint64_t keptFrom = !places.empty() && from <= linesEnd ? std::max(from, linesEnd) : from;
+        if (to > keptFrom) lines.append(all.substr(keptFrom - m.bytesAt, to - keptFrom));
+        linesEnd = std::max(linesEnd, to);
+        p.size = static_cast<size_t>(std::max(to, linesEnd) - from);
+        places.push_back(p);
     }
-    size_t bytes() const { return pool.capacity() + matches.capacity() * sizeof(Match); }
+    size_t bytes() const {
+        return pool.capacity() + matches.capacity() * sizeof(Match) + lines.capacity() +
+               places.capacity() * sizeof(Place) + reason.capacity();
+    }
 };
 
 // A folder held open while its files are searched, so that they are opened by name in it
@@ -669,29 +846,48 @@ private:
 };
 
 // Searches path, a file of the folder folderFd (or AT_FDCWD), into found.
-void SearchInto(FileSearcher& searcher, const std::string& path, int folderFd, FileFindings& found) {
+void SearchInto(FileSearcher& searcher, const std::string& path, int folderFd, const EventNeeds& needs,
+                FileFindings& found) {
     try {
         found.error = searcher.SzukajWPliku(
-            path,
-            [&found](auto przed, auto zn, auto po, int32_t line, int32_t pos, int32_t len) {
-                found.add(przed, zn, po, line, pos, len);
-            },
-            folderFd);
-    } catch (const std::exception&) {
-        found.error = EIO;
+            path, [&found, &needs](const FoundMatch& m) { found.add(m, needs); }, folderFd);
+        if (found.error == FileSearcher::kGaveUp) found.reason = searcher.reason();
+    } catch (const std::exception& e) {
+        // Nothing is written on a searching thread: what fails here is memory.
+        found.error = FileSearcher::kGaveUp;
+        found.reason = e.what();
     }
+    if (!found.matches.empty()) found.stamp = searcher.stamp();
 }
 
-// Hands what a file gave to the recorder and the sink, as searching it here would.
-void Report(const std::string& path, const FileFindings& found, SearchSink& sink, Recorder& rec) {
+// Tells what a file gave, as searching it here would.
+void Report(const std::string& path, const FileFindings& found, Reporter& rep) {
     std::string_view pool(found.pool);
     size_t at = 0;
-    for (const FileFindings::Match& m : found.matches) {
-        rec.DodajWynik(path, pool.substr(at, m.przed), pool.substr(at + m.przed, m.zn),
-                       pool.substr(at + m.przed + m.zn, m.po), m.line, m.pos, m.len);
-        at += m.przed + m.zn + m.po;
+    FoundMatch m;
+    m.path = path;
+    for (size_t i = 0; i < found.matches.size(); ++i) {
+        const FileFindings::Match& f = found.matches[i];
+        m.textOffset = f.textOffset;
+        m.textLength = f.textLength;
+        m.line = f.line;
+        m.before = pool.substr(at, f.before);
+        m.found = pool.substr(at + f.before, f.found);
+        m.after = pool.substr(at + f.before + f.found, f.after);
+        at += f.before + f.found + f.after;
+        if (i < found.places.size()) {
+            const FileFindings::Place& p = found.places[i];
+            m.fileOffset = p.fileOffset;
+            m.fileLength = p.fileLength;
+            m.lineStart = p.lineStart;
+            m.lineEnd = p.lineEnd;
+            m.bytes = std::string_view(found.lines).substr(p.at, p.size);
+            m.bytesAt = p.bytesAt;
+        }
+        rep.match(path, found.stamp, m);
     }
-    if (found.error) sink.onSkipped(path, found.error);
+    rep.endFile(path);
+    if (found.error) rep.fileFails(path, found.error > 0 ? found.error : 0, found.reason);
 }
 
 // A folder the walk meets again (FolderFiles::sameAs) holds the very files of the first:
@@ -754,53 +950,68 @@ private:
 
 // Searches path (a file of the folder folderFd, or AT_FDCWD) on this thread, its records
 // straight to the recorder.
-void SearchHere(FileSearcher& searcher, const std::string& path, int folderFd, SearchSink& sink, Recorder& rec,
-                std::vector<std::string>& notWritten) {
+// What every part of a run reads: its options, its folders, where its events go, and
+// how it is stopped.
+struct RunContext {
+    const RunOptions& o;
+    const std::vector<FolderFiles>& folders;
+    SameFolderFindings& same;
+    Reporter& rep;
+    SearchEvents& events;
+    const std::atomic<bool>* stop;   // tested after each folder
+    const std::atomic<bool>* cancel; // tested before each file
+    std::vector<std::string>& notWritten;
+};
+
+// Searches path (a file of the folder folderFd, or AT_FDCWD) on this thread, its matches
+// told as they are found.
+void SearchHere(RunContext& run, FileSearcher& searcher, const std::string& path, int folderFd) {
     int err = 0;
     try {
         err = searcher.SzukajWPliku(
-            path,
-            [&](auto przed, auto zn, auto po, int32_t line, int32_t pos, int32_t len) {
-                rec.DodajWynik(path, przed, zn, po, line, pos, len);
-            },
-            folderFd);
+            path, [&](const FoundMatch& m) { run.rep.match(path, searcher.stamp(), m); }, folderFd);
     } catch (const FileChangedError& e) {
         // Someone else's newer content wins; the run goes on with the next file.
-        ReportNotWritten(sink, notWritten, path, e);
+        run.rep.endFile(path);
+        ReportNotWritten(run.events, run.notWritten, path, e);
+        return;
     }
-    if (err) sink.onSkipped(path, err);
+    run.rep.endFile(path);
+    if (err == FileSearcher::kGaveUp)
+        run.rep.fileFails(path, 0, searcher.reason());
+    else if (err)
+        run.rep.fileFails(path, err, {});
 }
 
-bool SequentialFolders(const std::vector<FolderFiles>& folders, SameFolderFindings& same, SearchSink& sink,
-                       Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
-                       const std::atomic<bool>* cancel, int& value, std::vector<std::string>& notWritten) {
+bool SequentialFolders(RunContext& run, FileSearcher& searcher) {
     FileFindings found;
-    for (size_t at = 0; at < folders.size(); ++at) {
-        const FolderFiles& folder = folders[at];
-        if (Stopped(cancel)) return true;
-        sink.onStatus(RunStatus::Folder, folder.path);
+    const EventNeeds& needs = run.rep.needs();
+    for (size_t at = 0; at < run.folders.size(); ++at) {
+        const FolderFiles& folder = run.folders[at];
+        if (Stopped(run.cancel)) return true;
+        run.rep.folder(folder.path);
         bool cancelled = false;
         std::string path;
-        const long source = same.source(at);
+        const long source = run.same.source(at);
         OpenFolder open(folder.path);
         ForEachFileName(folder.names, [&](std::string_view name) {
-            if (cancelled || (cancelled = Stopped(cancel))) return;
+            if (cancelled || (cancelled = Stopped(run.cancel))) return;
             path.assign(folder.path).append(name);
-            if (source >= 0 && same.take(source, name, found)) {
-                Report(path, found, sink, rec);
-            } else if (same.keeps(at)) {
+            if (source >= 0 && run.same.take(source, name, found)) {
+                Report(path, found, run.rep);
+            } else if (run.same.keeps(at)) {
                 found = FileFindings();
-                SearchInto(searcher, path, open.fd(), found);
-                Report(path, found, sink, rec);
-                same.keep(at, name, found);
+                SearchInto(searcher, path, open.fd(), needs, found);
+                Report(path, found, run.rep);
+                run.same.keep(at, name, found);
             } else {
-                SearchHere(searcher, path, open.fd(), sink, rec, notWritten);
+                SearchHere(run, searcher, path, open.fd());
             }
         });
         if (cancelled) return true;
-        if (folder.error) sink.onSkipped(folder.path, folder.error);
-        sink.onValue(++value);
-        if (Stopped(stop)) return true;
+        if (folder.error) run.rep.folderFails(folder.path, folder.error);
+        run.rep.folderDone(folder.path);
+        if (Stopped(run.stop)) return true;
     }
     return false;
 }
@@ -812,11 +1023,8 @@ bool SequentialFolders(const std::vector<FolderFiles>& folders, SameFolderFindin
 // takes work, and wakes the reporter, once per batch rather than once per file.
 class ParallelFolders {
 public:
-    static bool Run(const RunOptions& o, const std::vector<FolderFiles>& folders, SameFolderFindings& same,
-                    SearchSink& sink, Recorder& rec, FileSearcher& searcher, const std::atomic<bool>* stop,
-                    const std::atomic<bool>* cancel, int& value, unsigned threads,
-                    std::vector<std::string>& notWritten) {
-        ParallelFolders p(o, searcher.regex(), folders, same);
+    static bool Run(RunContext& run, FileSearcher& searcher, unsigned threads) {
+        ParallelFolders p(run.o, run.rep.needs(), searcher.regex(), run.folders, run.same);
         std::vector<std::thread> workers;
         try {
             for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
@@ -825,12 +1033,12 @@ public:
             // Fewer threads than asked for: those started do the work.
             if (workers.empty()) {
                 p.finish();
-                return SequentialFolders(folders, same, sink, rec, searcher, stop, cancel, value, notWritten);
+                return SequentialFolders(run, searcher);
             }
         }
         bool stopped = false;
         try {
-            stopped = p.report(folders, sink, rec, searcher, stop, cancel, value, notWritten);
+            stopped = p.report(run, searcher);
         } catch (...) {
             p.finish();
             for (auto& t : workers) t.join();
@@ -864,14 +1072,14 @@ private:
     };
     static constexpr size_t kHeldLimit = size_t(16) << 20, kSplitBytes = size_t(1) << 20;
 
-    ParallelFolders(const RunOptions& o, const PerlRegEx& compiled, const std::vector<FolderFiles>& folders,
-                    SameFolderFindings& same)
-        : o_(o), compiled_(compiled), folders_(folders), same_(same) {}
+    ParallelFolders(const RunOptions& o, const EventNeeds& needs, const PerlRegEx& compiled,
+                    const std::vector<FolderFiles>& folders, SameFolderFindings& same)
+        : o_(o), needs_(needs), compiled_(compiled), folders_(folders), same_(same) {}
 
     void work() {
         // The pattern compiled and studied once for the run, each worker matching with
         // its own state.
-        FileSearcher searcher(o_);
+        FileSearcher searcher(o_, needs_);
         searcher.regex().ShareCompiled(compiled_);
         if (o_.replace) searcher.deferRewrites();
         std::string path;
@@ -898,7 +1106,7 @@ private:
                 FileJob& job = batch->files[i];
                 if (source < 0 || !same_.take(source, job.name, job.found)) {
                     path.assign(batch->folder->path).append(job.name);
-                    SearchInto(searcher, path, open.fd(), job.found);
+                    SearchInto(searcher, path, open.fd(), needs_, job.found);
                     same_.keep(folderAt, job.name, job.found);
                 }
                 if (o_.replace) {
@@ -1001,9 +1209,9 @@ private:
     // Queues the folders' files ahead of the workers, at most about kAhead files in
     // flight, and reports the batches in order, taking every finished one at the head
     // at once.
-    bool report(const std::vector<FolderFiles>& folders, SearchSink& sink, Recorder& rec, FileSearcher& searcher,
-                const std::atomic<bool>* stop, const std::atomic<bool>* cancel, int& value,
-                std::vector<std::string>& notWritten) {
+    bool report(RunContext& run, FileSearcher& searcher) {
+        const std::vector<FolderFiles>& folders = run.folders;
+        const std::atomic<bool>* cancel = run.cancel;
         // A replacing run holds the files to rewrite until they are written: fewer ahead.
         const size_t kAhead = o_.replace ? 256 : 1024;
         constexpr size_t kBatch = 32;
@@ -1061,20 +1269,24 @@ private:
             for (std::unique_ptr<Batch>& batch : ready) {
                 if (Stopped(cancel)) return true;
                 const FolderFiles& folder = *batch->folder;
-                if (batch->first) sink.onStatus(RunStatus::Folder, folder.path);
+                if (batch->first) run.rep.folder(folder.path);
+                size_t passedOver = 0;
                 for (FileJob& job : batch->files) {
                     --pending;
                     if (o_.replace && job.stamp.valid() && rewritten.count(key(job.stamp))) {
                         if (Stopped(cancel)) return true;
                         path.assign(folder.path).append(job.name);
-                        SearchHere(searcher, path, AT_FDCWD, sink, rec, notWritten);
+                        SearchHere(run, searcher, path, AT_FDCWD);
                         if (searcher.readStamp().valid()) rewritten.insert(key(searcher.readStamp()));
                         continue;
                     }
-                    if (job.found.matches.empty() && !job.found.error) continue;
+                    if (job.found.matches.empty() && !job.found.error) {
+                        ++passedOver;
+                        continue;
+                    }
                     if (Stopped(cancel)) return true;
                     path.assign(folder.path).append(job.name);
-                    Report(path, job.found, sink, rec);
+                    Report(path, job.found, run.rep);
                     if (job.rewrite) {
                         rewritten.insert(key(job.stamp));
                         try {
@@ -1082,17 +1294,18 @@ private:
                                 searcher.rewriteBatch().add(path, job.bytes, std::move(job.readAs));
                         } catch (const FileChangedError& e) {
                             // Someone else's newer content wins; the run goes on.
-                            ReportNotWritten(sink, notWritten, path, e);
+                            ReportNotWritten(run.events, run.notWritten, path, e);
                         }
                     }
                 }
+                run.rep.passedOver(passedOver);
                 const bool folderDone = batch->last;
                 freed += batch->held;
                 batch.reset(); // its records are out: free them
                 if (folderDone) {
-                    if (folder.error) sink.onSkipped(folder.path, folder.error);
-                    sink.onValue(++value);
-                    if (Stopped(stop)) return true;
+                    if (folder.error) run.rep.folderFails(folder.path, folder.error);
+                    run.rep.folderDone(folder.path);
+                    if (Stopped(run.stop)) return true;
                 }
             }
             ready.clear();
@@ -1110,6 +1323,7 @@ private:
     }
 
     const RunOptions& o_;
+    const EventNeeds needs_;
     const PerlRegEx& compiled_;
     const std::vector<FolderFiles>& folders_;
     SameFolderFindings& same_;
@@ -1131,7 +1345,7 @@ private:
 
 } // namespace
 
-RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<bool>* stop,
+RunResult RunSearch(const RunOptions& o, SearchEvents& events, const std::atomic<bool>* stop,
                     const std::atomic<bool>* cancel) {
     // Buffers of large files are taken from the system and given back whole (a fixed
     // threshold: the C library would otherwise raise it to the largest buffer freed and
@@ -1139,14 +1353,15 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
     static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 1 * 1024 * 1024) == 1;
     (void)fixedThreshold;
     RunResult result;
-    FileSearcher searcher(o);
+    const EventNeeds needs = events.needs();
+    FileSearcher searcher(o, needs);
     PerlRegEx& regex = searcher.regex();
     try {
         regex.Compile();
     } catch (const RegexError& e) {
-        sink.onStatus(RunStatus::WyrazenieZawieraBledy, {});
         result.outcome = RunOutcome::BadExpression;
         result.error = e.what();
+        events.onBadExpression(result.error);
         return result;
     }
     auto started = std::chrono::steady_clock::now();
@@ -1158,20 +1373,16 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
         return result;
     }
 
-    int value = 1;
-    sink.onValue(value);
-    sink.onClear();
-    sink.onStatus(RunStatus::TworzenieListyPlikow, {});
+    events.onRunBegins();
     // Threads search files ahead; a replacing run still rewrites the files one after the
     // other in list order, so that a file that cannot be written ends it with nothing
     // written after it.
     unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : std::thread::hardware_concurrency();
     threads = std::max(threads, 1u);
     const std::vector<FolderFiles> folders = WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads);
-    sink.onMax(static_cast<int>(std::min<size_t>(folders.size(), INT_MAX)));
-    sink.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
+    events.onFoldersListed(folders.size());
 
-    Recorder rec(sink);
+    Reporter rep(events, needs, folders.size());
     // A replacing run's rewrites are flushed to disk a batch at a time; files a rewrite
     // finds changed since they were read are named and left.
     RewriteBatch batch(RewriteBatch::Hooks{
@@ -1181,18 +1392,26 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
         [&o](const std::string& path) {
             if (o.rewrites) o.rewrites->afterRewrite(path);
         },
-        [&](const std::string& path, const FileChangedError& e) { ReportNotWritten(sink, result.notWritten, path, e); }});
+        [&](const std::string& path, const FileChangedError& e) {
+            ReportNotWritten(events, result.notWritten, path, e);
+        }});
     if (o.replace) searcher.setRewriteBatch(&batch);
     bool stopped = false;
     // A run that only searches reads a folder met again only once; a replacing run
     // searches each file in its turn, since an earlier name of it may have been rewritten.
     SameFolderFindings same(folders, !o.replace);
+    RunContext run{o, folders, same, rep, events, stop, cancel, result.notWritten};
+    auto counts = [&] {
+        result.summary.files = rep.files;
+        result.summary.matches = rep.matches;
+        result.summary.searched = rep.searched;
+        result.summary.failed = rep.failed;
+    };
     try {
         if (threads <= 1)
-            stopped = SequentialFolders(folders, same, sink, rec, searcher, stop, cancel, value, result.notWritten);
+            stopped = SequentialFolders(run, searcher);
         else
-            stopped = ParallelFolders::Run(o, folders, same, sink, rec, searcher, stop, cancel, value, threads,
-                                           result.notWritten);
+            stopped = ParallelFolders::Run(run, searcher, threads);
         batch.commit();
     } catch (const std::exception& e) {
         // What was found before the failure is written, where it still can be.
@@ -1202,20 +1421,83 @@ RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<boo
         }
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();
-        result.summary.files = rec.files;
-        result.summary.matches = rec.matches;
+        counts();
         return result;
     }
 
-    result.summary.files = rec.files;
-    result.summary.matches = rec.matches;
+    counts();
     result.summary.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - started).count();
     result.outcome = stopped ? RunOutcome::Stopped : RunOutcome::Finished;
-    sink.onSummary(result.summary);
-    sink.onStatus(RunStatus::ZnalezionoWPlikach, {});
-    sink.onEndSound();
+    events.onSummary(result.summary);
     return result;
+}
+
+RunResult RunSearch(const RunOptions& o, SearchSink& sink, const std::atomic<bool>* stop,
+                    const std::atomic<bool>* cancel) {
+    RecordEvents records(sink);
+    return RunSearch(o, records, stop, cancel);
+}
+
+EventNeeds RecordEvents::needs() const {
+    EventNeeds n;
+    n.recordTexts = true;
+    return n;
+}
+
+void RecordEvents::onBadExpression(std::string_view) { sink_.onStatus(RunStatus::WyrazenieZawieraBledy, {}); }
+
+void RecordEvents::onRunBegins() {
+    value_ = 1;
+    sink_.onValue(value_);
+    sink_.onClear();
+    sink_.onStatus(RunStatus::TworzenieListyPlikow, {});
+}
+
+void RecordEvents::onFoldersListed(size_t folders) {
+    sink_.onMax(static_cast<int>(std::min<size_t>(folders, INT_MAX)));
+    sink_.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
+}
+
+void RecordEvents::onFolder(const RunProgress& progress) { sink_.onStatus(RunStatus::Folder, progress.folder); }
+
+void RecordEvents::onFileBegins(const FileBegins& file) {
+    if (file.path == lastPath_) return;
+    lastPath_.assign(file.path);
+    TWynik header;
+    header.NazwaPliku = file.path;
+    header.NumerLinii = -1;
+    sink_.onRecord(header);
+}
+
+void RecordEvents::onMatch(const FoundMatch& m) {
+    TWynik w;
+    w.TekstPrzed = m.before;
+    w.TekstPo = m.after;
+    w.TekstZnaleziony = m.found;
+    w.NazwaPliku = m.path;
+    // The search text is at most 2^31 - 1 bytes long (a longer one is refused as
+    // EOVERFLOW), so its offsets fit the record's fields.
+    w.NumerLinii = static_cast<int32_t>(m.line);
+    w.Pozycja = static_cast<int32_t>(m.textOffset + 1);
+    w.Dlugosc = static_cast<int32_t>(m.textLength);
+    sink_.onRecord(w);
+}
+
+void RecordEvents::onFileFails(const SearchFailure& f) { sink_.onFailed(f.path, f.error, f.reason); }
+
+void RecordEvents::onNotWritten(std::string_view path, std::string_view message) {
+    sink_.onNotWritten(path, message);
+}
+
+void RecordEvents::onFolderFails(const SearchFailure& f) { sink_.onFailed(f.path, f.error, f.reason); }
+
+void RecordEvents::onFolderDone(const RunProgress&) { sink_.onValue(++value_); }
+
+void RecordEvents::onSummary(const RunSummary& summary) {
+    sink_.onSummary(summary);
+    sink_.onStatus(RunStatus::ZnalezionoWPlikach, {});
+    sink_.onEndSound();
 }
 
 } // namespace kwerda

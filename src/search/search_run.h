@@ -1,10 +1,11 @@
 #pragma once
 // One search run over folders: the engine shared by the window and the command line.
-// The run reports its progress and every record to a sink; it knows nothing of who
+// The run reports what happens as events (search_events.h); it knows nothing of who
 // listens. It works on the caller's thread (the window calls it from a worker thread).
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "search/pattern.h"
+#include "search/search_events.h"
 #include "search/wynik.h"
 
 #include <atomic>
@@ -81,14 +82,11 @@ enum class RunStatus {
     ZnalezionoWPlikach,      // the summary
 };
 
-struct RunSummary {
-    size_t matches = 0;
-    size_t files = 0;
-    int64_t milliseconds = 0;
-    // Whole seconds, the fraction dropped; "< 1" under one second.
-    std::string secondsText() const;
-};
-
+// The result list's consumer of a run's events: it is told of file-header and match
+// records in list order (a file-header record before the first match of a file whose
+// path differs from the last one recorded), and of the run's progress in the units of
+// a progress bar (a maximum of the folders' number, a value of 1 and one more for each
+// folder done).
 class SearchSink {
 public:
     virtual ~SearchSink() = default;
@@ -104,6 +102,9 @@ public:
     // and goes on. error is the errno: EFBIG for a file over 2 GiB and EOVERFLOW for one
     // whose search text would be (positions beyond the record's 32-bit fields).
     virtual void onSkipped(std::string_view path, int error) {}
+    // The same, with the reason in words (SearchFailure); error is 0 when the expression
+    // gave up on the file. By default it is told as onSkipped.
+    virtual void onFailed(std::string_view path, int error, std::string_view reason) { onSkipped(path, error); }
     // A file of a replacing run that changed after it was read: it is left as it is now
     // (its records are those of what was read) and the run goes on. message says so.
     virtual void onNotWritten(std::string_view path, std::string_view message) {}
@@ -127,9 +128,38 @@ struct RunResult {
 // stopped without starting another file, and a file being rewritten is finished first.
 // A file that cannot be written back ends the run with WriteFailed; the records so far
 // have been reported.
+// A file or folder that cannot be searched whole (SearchFailure) is named and left, and
+// the run goes on; RunSummary::failed counts them.
+RunResult RunSearch(const RunOptions& options, SearchEvents& events,
+                    const std::atomic<bool>* stop = nullptr,
+                    const std::atomic<bool>* cancel = nullptr);
+// The same, told to the result list's consumer.
 RunResult RunSearch(const RunOptions& options, SearchSink& sink,
                     const std::atomic<bool>* stop = nullptr,
                     const std::atomic<bool>* cancel = nullptr);
+
+// Turns a run's events into the result list's records and progress (SearchSink).
+class RecordEvents : public SearchEvents {
+public:
+    explicit RecordEvents(SearchSink& sink) : sink_(sink) {}
+    EventNeeds needs() const override;
+    void onBadExpression(std::string_view error) override;
+    void onRunBegins() override;
+    void onFoldersListed(size_t folders) override;
+    void onFolder(const RunProgress& progress) override;
+    void onFileBegins(const FileBegins& file) override;
+    void onMatch(const FoundMatch& match) override;
+    void onFileFails(const SearchFailure& failure) override;
+    void onNotWritten(std::string_view path, std::string_view message) override;
+    void onFolderFails(const SearchFailure& failure) override;
+    void onFolderDone(const RunProgress& progress) override;
+    void onSummary(const RunSummary& summary) override;
+
+private:
+    SearchSink& sink_;
+    int value_ = 1;
+    std::string lastPath_;
+};
 
 // The search text of a file's bytes: the bytes before the first NUL, split into lines
 // at CR LF, a lone CR or a lone LF, each line followed by CR LF. Written into out.

@@ -82,9 +82,11 @@ TEST(Cli, UsageErrorsExitTwoWithAMessage) {
 TEST(Cli, MissingFolderIsReportedAndTheRunGoesOn) {
     TempDir t;
     t.write("d/f", "x");
-    Result r = Cli({"search", "-d", t / "nope;" + t / "d", "-e", "x"}, t);
-    EXPECT_EQ(r.status, 0);
+    Result r = Cli({"search", "-d", t / "nope;" + t / "d", "-e", "x", "-f", "csv"}, t);
+    // The run goes on, and its status tells that it could not search everything.
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no such folder: " + t / "nope/"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(t / "d/f"), std::string::npos) << r.out;
 }
 
 // Everything left out has its reason on standard error, and the count follows the
@@ -125,12 +127,31 @@ TEST(Cli, UnreadableFileIsReportedAndTheRunGoesOn) {
     const std::string cli = ProgramForOrdinaryUser(KWERDA_CLI_PATH); // before it may be out of reach
     AsOrdinaryUser(t.path(), [&] {
         Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t, cli);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("cannot read " + b + ": Permission denied"), std::string::npos) << r.err;
         EXPECT_NE(r.out.find(t / "d/a"), std::string::npos);
         EXPECT_NE(r.out.find(t / "d/c"), std::string::npos);
         EXPECT_EQ(r.out.find(b), std::string::npos);
     });
+}
+
+// A file the expression gives up on is named with the expression's reason; the run goes
+// on, and ends with the same output and status at every number of threads.
+TEST(Cli, AFileTheExpressionGivesUpOnIsNamedAndTheRunGoesOn) {
+    TempDir t;
+    const std::string a = t.write("d/a.txt", std::string(5000, 'a') + "b");
+    t.write("d/b.txt", "x");
+    t.write("d/c.txt", "x");
+    std::string first;
+    for (const char* threads : {"1", "2", "4"}) {
+        Result r = Cli({"search", "-d", t / "d", "-e", "(a+)+$|x", "-f", "csv", "-j", threads}, t);
+        EXPECT_EQ(r.status, 2) << threads << ": " << r.err;
+        EXPECT_NE(r.err.find("gave up on " + a + ": match limit exceeded"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find(t / "d/b.txt"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(t / "d/c.txt"), std::string::npos) << r.out;
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(r.out, first) << threads;
+    }
 }
 
 TEST(Cli, UnwritableFileEndsAReplacingRunWithTheSystemError) {

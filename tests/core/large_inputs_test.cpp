@@ -86,7 +86,8 @@ TEST(LargeInputs, KwerdaCliSaysAFileIsTooLarge) {
     const std::string big = Sparse(t, "d/big", (off_t(1) << 31) + 10);
     const std::string cmd = "LC_ALL=C.UTF-8 '" + std::string(KWERDA_CLI_PATH) + "' search -q -d '" + t / "d" +
                             "' -e x 2>'" + t / "err'";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    // Named, and the run ends as one that could not search every file.
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2);
     EXPECT_NE(TempDir::read(t / "err").find("not searched, too large: " + big +
                                             " (positions beyond 2 GiB do not fit a result record)"),
               std::string::npos)
