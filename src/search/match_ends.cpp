@@ -66,11 +66,41 @@ MatchEnds::~MatchEnds() = default;
 
 bool MatchEnds::available() const { return d->db && d->scratch; }
 
+MatchEnds::Scratch::Scratch(const MatchEnds& ends) {
+    if (!ends.available()) return;
+    hs_scratch_t* s = nullptr;
+    if (hs_clone_scratch(ends.d->scratch, &s) == HS_SUCCESS) s_ = s;
+}
+
+MatchEnds::Scratch::~Scratch() {
+    if (s_) hs_free_scratch(static_cast<hs_scratch_t*>(s_));
+}
+
+size_t MatchEnds::Scratch::size() const {
+    size_t size = 0;
+    if (s_ && hs_scratch_size(static_cast<hs_scratch_t*>(s_), &size) != HS_SUCCESS) size = 0;
+    return size;
+}
+
 bool MatchEnds::Find(std::string_view bytes, std::vector<size_t>& ends) {
+    return Scan(d->db, d->scratch, bytes, ends);
+}
+
+bool MatchEnds::Find(std::string_view bytes, std::vector<size_t>& ends, Scratch& scratch) const {
+    if (!scratch.s_) {
+        ends.clear();
+        return false;
+    }
+    return Scan(d->db, static_cast<hs_scratch_t*>(scratch.s_), bytes, ends);
+}
+
+bool MatchEnds::Scan(const void* db, void* scratch, std::string_view bytes, std::vector<size_t>& ends) {
     ends.clear();
-    if (!available() || bytes.size() > UINT_MAX) return false;
+    if (!db || !scratch || bytes.size() > UINT_MAX) return false;
     Collect c{&ends};
-    const hs_error_t rc = hs_scan(d->db, bytes.data(), static_cast<unsigned int>(bytes.size()), 0, d->scratch, OnEnd, &c);
+    const hs_error_t rc = hs_scan(static_cast<const hs_database_t*>(db), bytes.data(),
+                                  static_cast<unsigned int>(bytes.size()), 0, static_cast<hs_scratch_t*>(scratch),
+                                  OnEnd, &c);
     if (rc != HS_SUCCESS || c.failed) {
         ends.clear();
         return false;
@@ -96,6 +126,13 @@ MatchEnds::MatchEnds(std::string_view, bool) {}
 MatchEnds::~MatchEnds() = default;
 bool MatchEnds::available() const { return false; }
 bool MatchEnds::Find(std::string_view, std::vector<size_t>& ends) {
+    ends.clear();
+    return false;
+}
+MatchEnds::Scratch::Scratch(const MatchEnds&) {}
+MatchEnds::Scratch::~Scratch() = default;
+size_t MatchEnds::Scratch::size() const { return 0; }
+bool MatchEnds::Find(std::string_view, std::vector<size_t>& ends, Scratch&) const {
     ends.clear();
     return false;
 }

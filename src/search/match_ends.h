@@ -24,10 +24,29 @@ public:
     // False when the scan failed: then nothing is known.
     bool Find(std::string_view bytes, std::vector<size_t>& ends);
 
+    // The room one thread scans in: the compiled automata are shared by every thread of
+    // a run, each scanning with a scratch of its own.
+    class Scratch {
+    public:
+        explicit Scratch(const MatchEnds& ends);
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        // Bytes it holds.
+        size_t size() const;
+
+    private:
+        friend class MatchEnds;
+        void* s_ = nullptr;
+    };
+    // As Find, scanning in scratch (made for this object).
+    bool Find(std::string_view bytes, std::vector<size_t>& ends, Scratch& scratch) const;
+
     // True when this build has Hyperscan and this processor can run it.
     static bool Supported();
 
 private:
+    static bool Scan(const void* db, void* scratch, std::string_view bytes, std::vector<size_t>& ends);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

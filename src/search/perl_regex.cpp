@@ -303,6 +303,11 @@ struct PerlRegEx::Impl {
     void compile();
     // The match context with this object's own JIT stack; false when there is none.
     bool makeJitStack();
+    // One match attempt on text from byte from: pcre2_match's return. A JIT match that
+    // runs out of its stack is tried again by the interpreter.
+    int run(std::string_view text, size_t from);
+    // The heap the interpreter may take for one match attempt when the JIT gave up.
+    static constexpr uint32_t kInterpreterHeapKiB = 128 * 1024;
     bool search(size_t from);
 
     long groupCount() const { return matched && groupTop > 0 ? groupTop - 1 : 0; }
@@ -382,9 +387,7 @@ bool PerlRegEx::Impl::search(size_t from)
         next = subject.size();
         return false; // nothing left: an empty string is never a match
     }
-    const auto s = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    const int rc = jit ? pcre2_jit_match(code, s, subject.size(), from, PCRE2_NOTEMPTY, matchData, matchContext)
-                       : pcre2_match(code, s, subject.size(), from, PCRE2_NOTEMPTY, matchData, nullptr);
+    const int rc = run(subject, from);
     if (rc == PCRE2_ERROR_NOMATCH) {
         next = subject.size();
         return false;
@@ -621,6 +624,18 @@ void PerlRegEx::Study()
     d->jit = true;
 }
 
+int PerlRegEx::Impl::run(std::string_view text, size_t from)
+{
+    const auto s = reinterpret_cast<PCRE2_SPTR>(text.data());
+    if (!jit) return pcre2_match(code, s, text.size(), from, PCRE2_NOTEMPTY, matchData, nullptr);
+    const int rc = pcre2_jit_match(code, s, text.size(), from, PCRE2_NOTEMPTY, matchData, matchContext);
+    if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return rc;
+    // An expression that recurses once per character runs out of even a large machine
+    // stack on a long line; the interpreter keeps its backtracking on the heap, under the
+    // context's heap limit, and finds the same matches, only slower.
+    return pcre2_match(code, s, text.size(), from, PCRE2_NOTEMPTY | PCRE2_NO_JIT, matchData, matchContext);
+}
+
 bool PerlRegEx::Impl::makeJitStack()
 {
     if (matchContext) return true;
@@ -634,6 +649,7 @@ bool PerlRegEx::Impl::makeJitStack()
         return false;
     }
     pcre2_jit_stack_assign(matchContext, nullptr, jitStack);
+    pcre2_set_heap_limit(matchContext, kInterpreterHeapKiB);
     return true;
 }
 
@@ -692,9 +708,7 @@ bool PerlRegEx::MatchIn(std::string_view text, size_t from, size_t* start, size_
     d->forgetMatch();
     d->next = d->subject.size();
     if (from >= text.size()) return false;
-    const auto s = reinterpret_cast<PCRE2_SPTR>(text.data());
-    const int rc = d->jit ? pcre2_jit_match(d->code, s, text.size(), from, PCRE2_NOTEMPTY, d->matchData, d->matchContext)
-                          : pcre2_match(d->code, s, text.size(), from, PCRE2_NOTEMPTY, d->matchData, nullptr);
+    const int rc = d->run(text, from);
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) throw RegexError(RegexError::Limit, pcreMessage(rc));
     if (rc < 0) return false;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(d->matchData);

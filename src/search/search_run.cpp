@@ -286,17 +286,64 @@ bool Allowed(RewriteObserver* observer, const std::string& path, FileBuffer& rea
 // The largest search text whose positions and lengths the record's 32-bit fields hold.
 constexpr size_t kMaxSearchText = INT32_MAX;
 
-// Searches files one at a time with its own expression object and buffers. Each thread
-// of a run has one.
+// What a run's expression allows, worked out once from one reading of it and shared,
+// read only, by every searching thread: the compiled (and JIT-compiled) pattern, the
+// texts every match holds and their scanner, the automata that tell where matches end.
+class CompiledExpression {
+public:
+    explicit CompiledExpression(const RunOptions& o)
+        : pattern_(PatternFromOptions(o.expression, o.expr)), regex_(o.codePage) {
+        regex_.setOptions(RegexOptionsFor(o.expr));
+        regex_.setRegEx(pattern_);
+        if (o.replace) regex_.setReplacement(o.replacement);
+    }
+    // Compiles the pattern: throws RegexError for a bad expression. Study then
+    // JIT-compiles it, and works out the rest.
+    void Compile() { regex_.Compile(); }
+    void Study(const RunOptions& o) {
+        regex_.Study();
+        lineBreakBlind_ = o.expr.regular ? LineBreakFree(pattern_) : pattern_.find_first_of("\r\n") == std::string::npos;
+        // Texts one of which every match holds; none of them holds a line break, so a file
+        // whose bytes hold none of them has no match. Where letter case does not count they
+        // are compared as the expression object compares them.
+        required_ = LiteralScan(RequiredScanTexts(pattern_, o.codePage, !o.expr.caseSensitive));
+        // For an expression blind to line breaks, of plain syntax and without required
+        // texts: where its matches end, told by an automaton.
+        if (MatchEnds::Supported() && (required_.empty() || required_.holdsEmpty()) && lineBreakBlind_ &&
+            PlainByteSyntax(pattern_, o.codePage, !o.expr.caseSensitive)) {
+            matchEnds_ = std::make_unique<MatchEnds>(pattern_, !o.expr.caseSensitive);
+            if (!matchEnds_->available()) matchEnds_.reset();
+        }
+    }
+
+    const PerlRegEx& regex() const { return regex_; }
+    // Plain text without line breaks, and an expression that cannot see line breaks,
+    // match in the raw bytes exactly when they match in the search text (which differs
+    // only in its line breaks, and CR and LF are alike to a word boundary), so a file
+    // without a match there is passed over without building its search text: most
+    // files of a big tree.
+    bool lineBreakBlind() const { return lineBreakBlind_; }
+    const LiteralScan& required() const { return required_; }
+    const MatchEnds* matchEnds() const { return matchEnds_.get(); }
+
+private:
+    const std::string pattern_;
+    PerlRegEx regex_;
+    bool lineBreakBlind_ = false;
+    LiteralScan required_;
+    std::unique_ptr<MatchEnds> matchEnds_;
+};
+
+// Searches files one at a time with its own match state and buffers over the run's
+// expression. Each thread of a run has one.
 class FileSearcher {
 public:
-    FileSearcher(const RunOptions& o, const EventNeeds& needs) : o_(o), needs_(needs), regex_(o.codePage) {
-        regex_.setOptions(RegexOptionsFor(o.expr));
-        regex_.setRegEx(PatternFromOptions(o.expression, o.expr));
+    FileSearcher(const RunOptions& o, const EventNeeds& needs, const CompiledExpression& expr)
+        : o_(o), needs_(needs), expr_(expr), regex_(o.codePage) {
+        regex_.ShareCompiled(expr.regex());
         if (o.replace) regex_.setReplacement(o.replacement);
     }
 
-    PerlRegEx& regex() { return regex_; }
     // Rewrites go to batch, which writes them in order with shared flushes; without
     // one, each file is written before the next is searched.
     void setRewriteBatch(RewriteBatch* batch) { batch_ = batch; }
@@ -506,7 +553,7 @@ private:
         const size_t size = bytes.size();
         const bool byTexts = !required_.empty() && !required_.holdsEmpty();
         LiteralScan::Cursor texts(required_, byTexts ? bytes : std::string_view());
-        const bool byEnds = !byTexts && matchEnds_ && matchEnds_->Find(bytes, ends_);
+        const bool byEnds = !byTexts && matchEnds_ && matchEnds_->Find(bytes, ends_, *scratch_);
         size_t nextEnd = 0;
         // A byte at or after pos on the next line to search, or npos.
         auto candidate = [&](size_t pos) {
@@ -609,39 +656,14 @@ private:
         return err;
     }
 
-    // Plain text without line breaks, and an expression that cannot see line breaks,
-    // match in the raw bytes exactly when they match in the search text (which differs
-    // only in its line breaks, and CR and LF are alike to a word boundary), so a file
-    // without a match there is passed over without building its search text: most
-    // files of a big tree.
-    static bool LineBreakBlind(const RunOptions& o) {
-        if (!o.expr.regular) return o.expression.find_first_of("\r\n") == std::string::npos;
-        return LineBreakFree(PatternFromOptions(o.expression, o.expr));
-    }
-
-    // Texts one of which every match holds; none of them holds a line break, so a file
-    // whose bytes hold none of them has no match. Where letter case does not count they
-    // are compared as the expression object compares them.
-    static LiteralScan RequiredOf(const RunOptions& o) {
-        return LiteralScan(
-            RequiredScanTexts(PatternFromOptions(o.expression, o.expr), o.codePage, !o.expr.caseSensitive));
-    }
-
     const RunOptions& o_;
     const EventNeeds needs_;
+    const CompiledExpression& expr_;
     PerlRegEx regex_;
-    const LiteralScan required_ = RequiredOf(o_);
-    // For an expression blind to line breaks, of plain syntax and without required
-    // texts: where its matches end, told by an automaton.
-    static std::unique_ptr<MatchEnds> MatchEndsOf(const RunOptions& o, const LiteralScan& required) {
-        if (!MatchEnds::Supported() || !(required.empty() || required.holdsEmpty()) || !LineBreakBlind(o)) return nullptr;
-        const std::string pattern = PatternFromOptions(o.expression, o.expr);
-        if (!PlainByteSyntax(pattern, o.codePage, !o.expr.caseSensitive)) return nullptr;
-        auto ends = std::make_unique<MatchEnds>(pattern, !o.expr.caseSensitive);
-        if (!ends->available()) return nullptr;
-        return ends;
-    }
-    const std::unique_ptr<MatchEnds> matchEnds_ = MatchEndsOf(o_, required_);
+    const LiteralScan& required_ = expr_.required();
+    const MatchEnds* const matchEnds_ = expr_.matchEnds();
+    const std::unique_ptr<MatchEnds::Scratch> scratch_ =
+        matchEnds_ ? std::make_unique<MatchEnds::Scratch>(*matchEnds_) : nullptr;
     std::vector<size_t> ends_;
     static constexpr size_t kKeptEnds = size_t(1) << 16;
     // Files larger than a part are read in parts first; parts overlap so that a required
@@ -651,7 +673,7 @@ private:
     static constexpr size_t kKeptBufferSize = 1 * 1024 * 1024;
     const size_t requiredOverlap_ = std::max<size_t>(required_.longest(), 1) - 1;
     const FilePartTest holdsRequired_ = [this](std::string_view part) { return required_.HoldsAny(part); };
-    const bool lineBreakBlind_ = LineBreakBlind(o_);
+    const bool lineBreakBlind_ = expr_.lineBreakBlind();
     FileBuffer file_;
     FileStamp stamp_;
     FoundMatch match_;
@@ -948,12 +970,11 @@ private:
     size_t bytes_ = 0;
 };
 
-// Searches path (a file of the folder folderFd, or AT_FDCWD) on this thread, its records
-// straight to the recorder.
 // What every part of a run reads: its options, its folders, where its events go, and
 // how it is stopped.
 struct RunContext {
     const RunOptions& o;
+    const CompiledExpression& expr;
     const std::vector<FolderFiles>& folders;
     SameFolderFindings& same;
     Reporter& rep;
@@ -1024,7 +1045,7 @@ bool SequentialFolders(RunContext& run, FileSearcher& searcher) {
 class ParallelFolders {
 public:
     static bool Run(RunContext& run, FileSearcher& searcher, unsigned threads) {
-        ParallelFolders p(run.o, run.rep.needs(), searcher.regex(), run.folders, run.same);
+        ParallelFolders p(run.o, run.rep.needs(), run.expr, run.folders, run.same);
         std::vector<std::thread> workers;
         try {
             for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&p] { p.work(); });
@@ -1072,15 +1093,14 @@ private:
     };
     static constexpr size_t kHeldLimit = size_t(16) << 20, kSplitBytes = size_t(1) << 20;
 
-    ParallelFolders(const RunOptions& o, const EventNeeds& needs, const PerlRegEx& compiled,
+    ParallelFolders(const RunOptions& o, const EventNeeds& needs, const CompiledExpression& expr,
                     const std::vector<FolderFiles>& folders, SameFolderFindings& same)
-        : o_(o), needs_(needs), compiled_(compiled), folders_(folders), same_(same) {}
+        : o_(o), needs_(needs), expr_(expr), folders_(folders), same_(same) {}
 
     void work() {
-        // The pattern compiled and studied once for the run, each worker matching with
-        // its own state.
-        FileSearcher searcher(o_, needs_);
-        searcher.regex().ShareCompiled(compiled_);
+        // The expression compiled once for the run, each worker matching with its own
+        // state.
+        FileSearcher searcher(o_, needs_, expr_);
         if (o_.replace) searcher.deferRewrites();
         std::string path;
         std::unique_lock lock(m_);
@@ -1324,7 +1344,7 @@ private:
 
     const RunOptions& o_;
     const EventNeeds needs_;
-    const PerlRegEx& compiled_;
+    const CompiledExpression& expr_;
     const std::vector<FolderFiles>& folders_;
     SameFolderFindings& same_;
     std::mutex m_;
@@ -1354,10 +1374,9 @@ RunResult RunSearch(const RunOptions& o, SearchEvents& events, const std::atomic
     (void)fixedThreshold;
     RunResult result;
     const EventNeeds needs = events.needs();
-    FileSearcher searcher(o, needs);
-    PerlRegEx& regex = searcher.regex();
+    CompiledExpression expr(o);
     try {
-        regex.Compile();
+        expr.Compile();
     } catch (const RegexError& e) {
         result.outcome = RunOutcome::BadExpression;
         result.error = e.what();
@@ -1366,12 +1385,13 @@ RunResult RunSearch(const RunOptions& o, SearchEvents& events, const std::atomic
     }
     auto started = std::chrono::steady_clock::now();
     try {
-        regex.Study();
+        expr.Study(o);
     } catch (const RegexError& e) {
         result.outcome = RunOutcome::WriteFailed;
         result.error = e.what();
         return result;
     }
+    FileSearcher searcher(o, needs, expr);
 
     events.onRunBegins();
     // Threads search files ahead; a replacing run still rewrites the files one after the
@@ -1400,7 +1420,7 @@ RunResult RunSearch(const RunOptions& o, SearchEvents& events, const std::atomic
     // A run that only searches reads a folder met again only once; a replacing run
     // searches each file in its turn, since an earlier name of it may have been rewritten.
     SameFolderFindings same(folders, !o.replace);
-    RunContext run{o, folders, same, rep, events, stop, cancel, result.notWritten};
+    RunContext run{o, expr, folders, same, rep, events, stop, cancel, result.notWritten};
     auto counts = [&] {
         result.summary.files = rep.files;
         result.summary.matches = rep.matches;

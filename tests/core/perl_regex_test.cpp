@@ -423,6 +423,31 @@ TEST_P(PerlRegExLimitTest, GivingUpIsAnErrorNotTheEndOfTheMatches)
 
 INSTANTIATE_TEST_SUITE_P(Jit, PerlRegExLimitTest, ::testing::Bool());
 
+// Expressions that recurse once per character (PCRE2's own test patterns) over a few
+// hundred KiB: where the JIT's machine stack runs out, the interpreter finds the match,
+// in the subject and in a text searched with MatchIn alike.
+class PerlRegExDeepTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PerlRegExDeepTest, OutgrowingTheJitStackStillFindsTheMatch)
+{
+    std::string text;
+    while (text.size() < 400 * 1024) text += "filler line of text\r\n";
+    PerlRegEx re;
+    re.setOptions(PerlRegEx::DefaultOptions | PerlRegEx::preSingleLine);
+    re.setRegEx(GetParam());
+    re.Study();
+    re.setSubject(text);
+    ASSERT_TRUE(re.Match());
+    EXPECT_EQ(re.matchStart(), 0u);
+    EXPECT_EQ(re.matchEnd(), text.size());
+    size_t start = 1, end = 0;
+    ASSERT_TRUE(re.MatchIn(text, 0, &start, &end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PerlRegExDeepTest, ::testing::Values("\\A(.)*\\Z", "\\A(.)*?\\z"));
+
 TEST(PerlRegExState, TakeSubjectHandsTheTextOver)
 {
     PerlRegEx re;
