@@ -5,7 +5,9 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "search/pattern.h"
+#include "search/rewrite.h"
 #include "search/search_events.h"
+#include "search/search_text.h"
 #include "search/wynik.h"
 
 #include <atomic>
@@ -15,38 +17,6 @@
 #include <vector>
 
 namespace kwerda {
-
-// A file a replacing run is about to rewrite.
-struct FileRewrite {
-    std::string_view oldBytes; // the file's whole bytes, as read
-    std::string_view newBytes; // the bytes that are to replace them
-    // The file's stamp when it was read (null when unknown). The run writes only while
-    // the file still has it; an observer that changes the file's status itself (a hard
-    // link to it) brings it up to date, so that the run does not take its own change
-    // for another writer's.
-    FileStamp* readStamp = nullptr;
-    // SHA-256 of oldBytes and newBytes, hexadecimal, when the run has them already
-    // (made on the searching threads for an observer that wants them); else empty.
-    std::string_view oldHash, newHash;
-};
-
-// Sees each file a replacing run is about to rewrite (the undo journal, the preview).
-class RewriteObserver {
-public:
-    virtual ~RewriteObserver() = default;
-    // Called on the run's thread before path is rewritten. True lets the run write the
-    // new bytes; false leaves the file as it is. An exception ends the run as a failed
-    // write, the file unwritten.
-    virtual bool beforeRewrite(const std::string& path, FileRewrite& file) = 0;
-    // True when beforeRewrite wants the hashes of FileRewrite.
-    virtual bool wantsHashes() const { return false; }
-    // Called before the first rename of the files told of so far: what beforeRewrite
-    // kept of them must be on disk when this returns. An exception ends the run as a
-    // failed write, those files unwritten.
-    virtual void flush() {}
-    // Called once path holds the new bytes.
-    virtual void afterRewrite(const std::string& path) {}
-};
 
 struct RunOptions {
     std::string folders;     // the folder field: folders separated by ';', taken as typed
@@ -160,43 +130,5 @@ private:
     int value_ = 1;
     std::string lastPath_;
 };
-
-// The search text of a file's bytes: the bytes before the first NUL, split into lines
-// at CR LF, a lone CR or a lone LF, each line followed by CR LF. Written into out.
-void BuildSearchText(std::string_view bytes, std::string& out);
-
-// The size BuildSearchText gives for bytes, counted without building it.
-size_t SearchTextSize(std::string_view bytes);
-
-// The line break of bytes: that of its first line ("\r\n", "\r" or "\n"); "\n" when it
-// has none.
-std::string_view LineBreakStyle(std::string_view bytes);
-
-// One replaced match: the search text's [start, end) and the text put in its place.
-struct TextEdit {
-    size_t start, end;
-    std::string_view text;
-};
-
-// The bytes a replacing run writes for a file whose bytes (no NUL) are original, edits
-// being its replaced matches in order. With crlfBreaks: the search text with the edits
-// made, split into lines again, each followed by CR LF (BuildSearchText). Otherwise
-// every byte outside the matches stays as it is (line breaks included; a last line
-// without a break stays so), and the line breaks that the edits bring (in replacement
-// texts, or half a CR LF left of a matched one) are written in the file's style
-// (LineBreakStyle). Either way the result's search text is the edited search text,
-// split into lines again; only a file without a final line break whose last line the
-// edits leave empty has no empty last line then (it ends as the edits leave it).
-void RewrittenFile(std::string_view original, const std::vector<TextEdit>& edits, bool crlfBreaks,
-                   std::string& out);
-
-// Context text around the match at 0-based offset start with length len in text: the
-// count characters before it (count < 0) or after it (count > 0), or as many as there
-// are.
-std::string_view Otoczenie(std::string_view text, size_t start, size_t len, int count,
-                           const CodePage& codePage);
-
-// Line number (from 0) of the 1-based position in a search text.
-int32_t LiniaPozycji(std::string_view searchText, int64_t position);
 
 } // namespace kwerda

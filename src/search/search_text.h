@@ -1,7 +1,7 @@
 #pragma once
 // A file's search text: its bytes before the first NUL, every line followed by CR LF,
-// whatever break the file has. Positions of the result list and of the expression's
-// matches are positions in it; the file's lines are its lines.
+// whatever break the file has. The result list's positions and the expression's matches
+// are positions in it; its lines are the file's lines.
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -97,6 +97,5 @@ private:
     size_t bStart_ = 0, s_ = 0, len_ = 0, breakLen_ = 0;
     size_t nextCr_ = 0, nextLf_ = 0;
 };
-
 
 } // namespace kwerda
