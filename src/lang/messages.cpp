@@ -70,6 +70,7 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JBrakKatalogu", &Messages::JBrakKatalogu},
         {"JNieMoznaOdczytac", &Messages::JNieMoznaOdczytac},
         {"JZaDuzy", &Messages::JZaDuzy},
+        {"JWyrazenieSiePoddalo", &Messages::JWyrazenieSiePoddalo},
     }};
     return table;
 }

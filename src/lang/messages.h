@@ -52,6 +52,7 @@ struct Messages {
     std::string JBrakKatalogu = "katalog nie istnieje: %s";
     std::string JNieMoznaOdczytac = "nie można odczytać: %s (%s)";
     std::string JZaDuzy = "za duży, nie przeszukano: %s";
+    std::string JWyrazenieSiePoddalo = "wyrażenie poddało się, przeszukano tylko część: %s (%s)";
     // A results file that ends in part of a record: its name and the bytes left out.
     std::string JWynikiNiepelne =
         "Plik %s kończy się %s bajtami, które nie tworzą całego wyniku; pominięto je.";
@@ -82,7 +83,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 43;
+    static constexpr size_t Count = 44;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

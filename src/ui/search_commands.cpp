@@ -172,6 +172,8 @@ QString LeftOutText(const LeftOut& l, const Messages& messages) {
         return FromUtf8(FormatMessage(messages.JBrakKatalogu, {path}));
     if (l.error == EFBIG || l.error == EOVERFLOW)
         return FromUtf8(FormatMessage(messages.JZaDuzy, {path}));
+    if (l.error == 0)
+        return FromUtf8(FormatMessage(messages.JWyrazenieSiePoddalo, {path, l.reason}));
     return FromUtf8(FormatMessage(messages.JNieMoznaOdczytac, {path, std::strerror(l.error)}));
 }
 
@@ -218,9 +220,9 @@ public:
         std::lock_guard lock(m_);
         batch_.append(record);
     }
-    void onSkipped(std::string_view path, int error) override {
+    void onFailed(std::string_view path, int error, std::string_view reason) override {
         std::lock_guard lock(m_);
-        skipped_.push_back(LeftOut{std::string(path), error});
+        skipped_.push_back(LeftOut{std::string(path), error, std::string(reason)});
     }
 
     struct Progress {

@@ -28,10 +28,12 @@ namespace kwerda {
 
 class ResultsModel;
 
-// A file or folder a run left out: its path and the errno of the failure.
+// A file or folder a run left out: its path and the errno of the failure, or 0 and the
+// expression's own reason when the expression gave up on the file.
 struct LeftOut {
     std::string path;
     int error = 0;
+    std::string reason;
 };
 class SearchPage;
 struct UndoReport;

@@ -779,6 +779,10 @@ void TestSearchPage::everythingLeftOutHasAReason_data() {
         << "%1" << "*.*" << QStringList{"pominięto plików i katalogów: 2"}
         << QStringList{"nie można odczytać: %1krag.txt (" + QString::fromLocal8Bit(std::strerror(ELOOP)) + ")",
                        "za duży, nie przeszukano: %1wielki.txt"};
+    // (a+)+$ backtracks without end on a long run of "a" that does not end the line.
+    QTest::newRow("the expression gives up on a file")
+        << "%1" << "*.*" << QStringList{"pominięto plików i katalogów: 1"}
+        << QStringList{"wyrażenie poddało się, przeszukano tylko część: %1a5000b.txt (match limit exceeded)"};
 }
 
 // Each file and folder a run leaves out is named with its reason: the mask and a
@@ -805,7 +809,10 @@ void TestSearchPage::everythingLeftOutHasAReason() {
         s = s.arg(t.dir());
     t.type(t.p->Katalog, folders.arg(t.dir()));
     t.type(t.p->Maska, mask);
-    t.type(t.p->Wyrazenie1, "kot");
+    const bool givesUp = QByteArray(QTest::currentDataTag()).contains("gives up");
+    if (givesUp)
+        t.put("a5000b.txt", QByteArray(5000, 'a') + "b\n");
+    t.type(t.p->Wyrazenie1, givesUp ? "(a+)+$|kot" : "kot");
     t.run();
 
     const bool selected = !mask.isEmpty() && !mask.contains(';');
