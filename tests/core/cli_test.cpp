@@ -103,7 +103,8 @@ TEST(Cli, EverythingLeftOutIsNamedWithItsReason) {
         {"", t / "d", 1, {"kwerda-cli: the mask is empty: no file is selected"}, {"left out"}},
         {"*.txt;*.c", t / "d", 1,
          {"kwerda-cli: the mask \"*.txt;*.c\" is one pattern: \";\" does not separate masks"}, {"left out"}},
-        {"*.txt", t / "nope;" + t / "d", 0,
+        // Found, but not everything could be searched: status 2, as grep and rg.
+        {"*.txt", t / "nope;" + t / "d", 2,
          {"no such folder: " + t / "nope/", "kwerda-cli: files and folders left out: 1 (named above)"},
          {"the mask"}},
     };
@@ -114,7 +115,7 @@ TEST(Cli, EverythingLeftOutIsNamedWithItsReason) {
             EXPECT_NE(r.err.find(text), std::string::npos) << c.mask << "\n" << r.err;
         for (const std::string& text : c.unsaid)
             EXPECT_EQ(r.err.find(text), std::string::npos) << c.mask << "\n" << r.err;
-        EXPECT_EQ(r.out.find(t / "d/a.txt") != std::string::npos, c.status == 0) << c.mask << "\n" << r.out;
+        EXPECT_EQ(r.out.find(t / "d/a.txt") != std::string::npos, c.status != 1) << c.mask << "\n" << r.out;
     }
 }
 
