@@ -1,5 +1,7 @@
 #include "controls/qe_path_progress_bar.h"
 
+#include "controls/contrast.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -156,25 +158,29 @@ void TQePathProgressBar::paintEvent(QPaintEvent*) {
         p.fillRect(0, 0, std::min(fill, w), h, pal.color(QPalette::Highlight));
 
     // Texts are drawn whole from their top-left corner and clipped by the widget; the
-    // percentage comes last so it lies over a long path.
+    // percentage comes last so it lies over a long path. Each part of the bar has the
+    // text colour of its background, made readable on it where the palette's is not:
+    // the text changes colour where the fill ends.
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
     const QFontMetrics fm = fontMetrics();
-    const QColor shadow = pal.color(QPalette::Shadow);
-    const QColor light = pal.color(QPalette::HighlightedText);
-    auto drawAt = [&](int x, int y, const QString& text) {
-        p.drawText(QRect(x, y, fm.horizontalAdvance(text) + 1, fm.height()), flags, text);
-    };
-    p.setPen(shadow);
-    drawAt(11, 4, path_);
-    p.setPen(light);
-    drawAt(10, 3, path_);
-
     const QString pct = percentText(value_, max_);
     const int t = fm.horizontalAdvance(pct);
-    p.setPen(shadow);
-    drawAt(w - 9 - t, 4, pct);
-    p.setPen(light);
-    drawAt(w - 10 - t, 3, pct);
+    const int split = std::clamp(fill, 0, w);
+    const struct {
+        QRect area;
+        QColor text;
+    } parts[] = {
+        {QRect(0, 0, split, h), ReadableOn(pal.color(QPalette::HighlightedText), pal.color(QPalette::Highlight))},
+        {QRect(split, 0, w - split, h), ReadableOn(pal.color(QPalette::ButtonText), pal.color(QPalette::Button))},
+    };
+    for (const auto& part : parts) {
+        if (part.area.isEmpty())
+            continue;
+        p.setClipRect(part.area);
+        p.setPen(part.text);
+        p.drawText(QRect(10, 3, fm.horizontalAdvance(path_) + 1, fm.height()), flags, path_);
+        p.drawText(QRect(w - 10 - t, 3, t + 1, fm.height()), flags, pct);
+    }
 }
 
 } // namespace kwerda

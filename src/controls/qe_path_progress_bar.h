@@ -1,6 +1,7 @@
 #pragma once
 // A flat progress bar that shows a text (usually a folder path or a status line) and
-// a percentage, light text with a dark shadow one pixel right and below.
+// a percentage, each part of the text in a colour readable on the part of the bar
+// behind it (the fill, or the empty rest).
 #include <QString>
 #include <QWidget>
 

@@ -6,6 +6,7 @@
 #include "controls/qe_path_progress_bar.h"
 #include "controls/r_url_label.h"
 #include "controls/shell.h"
+#include "palettes.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -50,6 +51,10 @@ private slots:
     void pathBarPercent_data();
     void pathBarPercent();
     void pathBarTextStartsAtTen();
+    void pathBarTextIsReadableOnBothParts_data();
+    void pathBarTextIsReadableOnBothParts();
+    void readableColours_data();
+    void readableColours();
     void pathBarPropertiesByName();
 
     void urlAddress_data();
@@ -213,8 +218,9 @@ void TestControls::pathBarPercent() {
     QCOMPARE(TQePathProgressBar::percentText(value, max), text);
 }
 
-// The path is drawn from x 10 (light) with its shadow from x 11, never left of it,
-// however long it is; the percentage is drawn right-aligned at W - 10 - T.
+// The path is drawn from x 10, never left of it, however long it is; the percentage is
+// drawn right-aligned at W - 10 - T. Over the empty bar both are in the bar's text
+// colour.
 void TestControls::pathBarTextStartsAtTen() {
     TQePathProgressBar bar;
     const int h = bar.fontMetrics().height() + 12;
@@ -223,7 +229,7 @@ void TestControls::pathBarTextStartsAtTen() {
     bar.setValue(0);
     bar.setPath(QString(80, QChar('W')));
     const QImage img = render(bar);
-    const QRgb light = bar.palette().color(QPalette::HighlightedText).rgb();
+    const QRgb ink = ReadableOn(bar.palette().color(QPalette::ButtonText), bar.palette().color(QPalette::Button)).rgb();
     const QRgb face = bar.palette().color(QPalette::Button).rgb();
 
     int leftmostInk = -1;
@@ -236,14 +242,96 @@ void TestControls::pathBarTextStartsAtTen() {
     QVERIFY(leftmostInk >= 10);
     QVERIFY(leftmostInk <= 14);
 
-    // Some light text pixel lies in the right part where the percentage is drawn.
+    // Some text pixel lies in the right part where the percentage is drawn.
     const int t = bar.fontMetrics().horizontalAdvance(QStringLiteral("0 %"));
-    bool lightInPercent = false;
-    for (int x = 200 - 10 - t; x < 200 - 10 && !lightInPercent; ++x)
+    bool inkInPercent = false;
+    for (int x = 200 - 10 - t; x < 200 - 10 && !inkInPercent; ++x)
         for (int y = 0; y < h; ++y)
-            if (img.pixel(x, y) == light)
-                lightInPercent = true;
-    QVERIFY(lightInPercent);
+            if (img.pixel(x, y) == ink)
+                inkInPercent = true;
+    QVERIFY(inkInPercent);
+}
+
+void TestControls::pathBarTextIsReadableOnBothParts_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<int>("value");   // of 100: where the fill ends
+    for (const auto& [name, palette] : kwerda::test::CheckedPalettes()) {
+        // The fill ends inside the path; then it covers the path and ends under the
+        // percentage; the bar of a stopped run with a short fill.
+        QTest::newRow(qPrintable(QStringLiteral("%1, fill to the middle").arg(name))) << palette << 50;
+        QTest::newRow(qPrintable(QStringLiteral("%1, fill nearly full").arg(name))) << palette << 97;
+        QTest::newRow(qPrintable(QStringLiteral("%1, short fill").arg(name))) << palette << 8;
+    }
+}
+
+// The text of the bar (path and percentage) is measured from a rendering where it lies
+// over the fill and where it lies over the empty rest: its ink against what is behind
+// it reaches 4.5:1 on both.
+void TestControls::pathBarTextIsReadableOnBothParts() {
+    QFETCH(QPalette, palette);
+    QFETCH(int, value);
+    TQePathProgressBar bar;
+    bar.setPalette(palette);
+    // Large bold letters, so that most text pixels are the glyphs' solid cores in the
+    // colour the bar draws with, not their anti-aliased edges.
+    QFont font = bar.font();
+    font.setPixelSize(24);
+    font.setBold(true);
+    bar.setFont(font);
+    const int w = 600;
+    bar.resize(w, bar.fontMetrics().height() + 8);
+    bar.setMax(100);
+    bar.setValue(value);
+    bar.setPath(QStringLiteral("/home/ala/projekty/WWW MMM przerwano: znaleziono 12 w 3 plikach"));
+    const QImage img = render(bar);
+    const int fill = TQePathProgressBar::fillWidth(value, 100, w);
+    const QColor filled = palette.color(QPalette::Highlight), empty = palette.color(QPalette::Button);
+    QCOMPARE(img.pixelColor(0, img.height() - 1), filled);
+    QCOMPARE(img.pixelColor(w - 1, img.height() - 1), empty);
+    const struct {
+        const char* part;
+        QRect area;
+        QColor background;
+    } parts[] = {{"over the fill", QRect(0, 0, fill, img.height()), filled},
+                 {"over the empty bar", QRect(fill, 0, w - fill, img.height()), empty}};
+    for (const auto& part : parts) {
+        const kwerda::test::Ink ink = kwerda::test::InkIn(img, part.area, part.background);
+        QVERIFY2(ink.pixels >= 20, part.part);
+        const double ratio = ContrastRatio(ink.colour, part.background);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                              .arg(QLatin1String(part.part), ink.colour.name(),
+                                                   part.background.name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+}
+
+void TestControls::readableColours_data() {
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("black on white stays") << QColor(Qt::black) << QColor(Qt::white) << true;
+    QTest::newRow("white on light grey") << QColor(Qt::white) << QColor(0xef, 0xef, 0xef) << false;
+    QTest::newRow("white on Fusion's selection blue") << QColor(Qt::white) << QColor(0x30, 0x8c, 0xc6) << false;
+    QTest::newRow("blue on a dark base") << QColor(Qt::blue) << QColor(0x2a, 0x2a, 0x2a) << false;
+    QTest::newRow("red on white, just short") << QColor(Qt::red) << QColor(Qt::white) << false;
+    QTest::newRow("grey on mid grey") << QColor(0x80, 0x80, 0x80)
+                                                                << QColor(0x77, 0x77, 0x77) << false;
+}
+
+void TestControls::readableColours() {
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(bool, kept);
+    QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
+    QCOMPARE(ContrastRatio(text, text), 1.0);
+    const QColor readable = ReadableOn(text, background);
+    QCOMPARE(readable == text, kept);
+    QVERIFY(ContrastRatio(readable, background) >= 4.5);
+    if (!kept && text.hsvSaturation() > 0)
+        QCOMPARE(readable.hslHue(), text.hslHue());   // the same colour, lighter or darker
+    const QColor dim = DimOn(readable, background);
+    QVERIFY(ContrastRatio(dim, background) >= 3.0);
+    QVERIFY(ContrastRatio(dim, background) <= ContrastRatio(readable, background));
 }
 
 void TestControls::pathBarPropertiesByName() {
