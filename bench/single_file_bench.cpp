@@ -9,6 +9,7 @@
 #include "controls/qe_path_progress_bar.h"
 #include "ui/dialogs.h"
 #include "ui/options_page.h"
+#include "ui/single_file_commands.h"
 #include "ui/single_file_page.h"
 #include "ui/sound.h"
 
@@ -55,14 +56,20 @@ public:
     void playFile(const QString&) override {}
 };
 
-long PeakKiB() {
+long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;
-    long peak = 0;
+    long value = 0;
     while (status >> key)
-        if (key == "VmHWM:")
-            status >> peak;
-    return peak;
+        if (key == field)
+            status >> value;
+    return value;
+}
+long PeakKiB() {
+    return StatusKiB("VmHWM:");
+}
+long NowKiB() {
+    return StatusKiB("VmRSS:");
 }
 
 // Ticks every 5 ms on the window's thread; the longest gap between two ticks is the
@@ -143,7 +150,12 @@ int main(int argc, char** argv) {
     w.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
     SingleFilePage& p = *w.PrzeszukajPlik;
 
+    // The file is larger than the page holds comfortably: the bench says "open anyway".
+    SingleFileCommands::setLargeFileLimit(UINT64_MAX);
+    const long before = NowKiB();
     Measure("Open (read, show)", [&] { p.WczytajPlik->click(); });
+    std::printf("  memory: %ld MiB before, %ld MiB open, peak %ld MiB (%.1f times the file)\n", before / 1024,
+                NowKiB() / 1024, PeakKiB() / 1024, double(PeakKiB() - before) / 1024 / megabytes);
     p.Wyrazenie2->setPlainText(QStringLiteral("kota"));
     Measure("Find: count every match", [&] { p.Znajdz->click(); });
     std::printf("  status: %s\n", qPrintable(p.Stan->Path()));
@@ -161,5 +173,7 @@ int main(int argc, char** argv) {
     std::printf("  status: %s\n", qPrintable(p.Stan->Path()));
     Measure("Save (write through a temporary)", [&] { p.ZapiszPlik->click(); });
     std::printf("saved: %.1f MB; peak memory %ld MiB\n", QFile(path).size() / 1048576.0, PeakKiB() / 1024);
+    Measure("Close", [&] { p.Zamknij->click(); });
+    std::printf("  memory after Close: %ld MiB (%ld MiB before Open)\n", NowKiB() / 1024, before / 1024);
     return 0;
 }

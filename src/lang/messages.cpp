@@ -71,6 +71,8 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JNieMoznaOdczytac", &Messages::JNieMoznaOdczytac},
         {"JZaDuzy", &Messages::JZaDuzy},
         {"JWyrazenieSiePoddalo", &Messages::JWyrazenieSiePoddalo},
+        {"JPlikDuzy", &Messages::JPlikDuzy},
+        {"JWczytywaniePliku", &Messages::JWczytywaniePliku},
     }};
     return table;
 }

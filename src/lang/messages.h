@@ -75,6 +75,12 @@ struct Messages {
     std::string JPodgladTytul = "Podgląd zamiany";
     std::string JPodgladPytanie = "Zamiana zmieni %s plików, jak pokazano poniżej. Zamienić?";
     std::string JPodgladBezZmian = "Zamiana nie zmieni żadnego pliku.";
+    // A file larger than the single-file page holds comfortably (name, its size and
+    // the memory it will take, both in MB), and the window that shows it loading.
+    std::string JPlikDuzy =
+        "Plik %s ma %s MB. Strona „Przeszukaj plik” będzie go wczytywać długo i zajmie około %s MB "
+        "pamięci. Otworzyć go mimo to?";
+    std::string JWczytywaniePliku = "Wczytywanie pliku %s...";
 
     static std::string builtInGenerator();
     static std::string builtInLicence();
@@ -83,7 +89,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 44;
+    static constexpr size_t Count = 46;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

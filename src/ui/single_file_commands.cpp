@@ -21,17 +21,28 @@
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
+
+#include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kwerda {
 
@@ -81,6 +92,57 @@ std::unique_ptr<QTextDocument> DocumentOf(std::u16string_view text, const Docume
     return doc;
 }
 
+// The text of a file on the page: its search text shown piece by piece, each piece cut
+// after a line break (a character never spans one), so that reading can show how far
+// it got and stop when told. The document gets its editor's layout here, on the worker
+// thread, and every line its layout object, so that the window's thread only has to
+// look at them again when the editor takes the document.
+std::unique_ptr<QTextDocument> DocumentOfSearchText(std::string_view search, const CodePage& cp,
+                                                    const DocumentLook& look,
+                                                    const std::function<void(size_t done)>& progress) {
+    constexpr size_t kPiece = size_t(4) << 20;
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(look.font);
+    doc->setDefaultTextOption(look.option);
+    doc->setDocumentMargin(look.margin);
+    auto* layout = new QPlainTextDocumentLayout(doc.get());
+    doc->setDocumentLayout(layout);
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc.get());
+    for (size_t at = 0; at < search.size();) {
+        size_t to = search.size();
+        if (search.size() - at > kPiece) {
+            const size_t lf = search.find('\n', at + kPiece - 1);
+            to = lf == std::string_view::npos ? search.size() : lf + 1;
+        }
+        const std::u16string piece = EditorText(search.substr(at, to - at), cp);
+        cursor.insertText(ToQString(piece));
+        at = to;
+        progress(at);
+    }
+    // The editor looks at every line's layout when it takes the document; made here.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        block.layout();
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    doc->moveToThread(QCoreApplication::instance()->thread());
+    return doc;
+}
+
+// Hands the memory that freed text documents and file buffers leave in the allocator's
+// pools back to the system, so that closing a large file gives its memory back.
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Reading stopped by the user (Cancel).
+struct LoadCancelled {};
+
+std::atomic<uint64_t> gLargeFileLimit{SingleFileCommands::kLargeFileLimit};
+std::function<void()> gLoadHook;
+
 // Typed or edited text that the code page cannot hold. Find, Replace all and the test
 // panel say so in their status line; saving reports it in the error box.
 class CodePageRefusal : public std::runtime_error {
@@ -112,10 +174,18 @@ struct SingleFileCommands::Loaded {
 };
 
 template <class Work> auto SingleFileCommands::offThread(Work work) -> decltype(work()) {
+    return offThread(std::move(work), nullptr);
+}
+
+template <class Work, class Slow>
+auto SingleFileCommands::offThread(Work work, Slow slow) -> decltype(work()) {
     using Result = decltype(work());
     std::optional<Result> result;
     std::exception_ptr error;
-    QEventLoop loop;
+    // The loop that waits, and the one that takes input too once the caller's window
+    // is shown; the worker's end quits both.
+    QEventLoop loop, withInput;
+    bool finished = false;
     busy_ = true;
     std::thread worker([&] {
         try {
@@ -123,8 +193,22 @@ template <class Work> auto SingleFileCommands::offThread(Work work) -> decltype(
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, [&] {
+            finished = true;
+            withInput.quit();
+            loop.quit();
+        }, Qt::QueuedConnection);
     });
+    if constexpr (!std::is_null_pointer_v<Slow>) {
+        // Still working after a moment: the caller shows a window of its own, modal,
+        // which takes clicks and keys from then on.
+        QTimer::singleShot(kSlowAfterMs, &loop, [&] {
+            if (finished)
+                return;
+            slow();
+            withInput.exec(QEventLoop::AllEvents);
+        });
+    }
     // Painting and timers go on; clicks and keys wait, so no command starts meanwhile.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
@@ -176,10 +260,13 @@ void SingleFileCommands::installDocument(std::unique_ptr<QTextDocument> doc) {
     const bool ours = old->parent() == editor;
     QTextDocument* d = doc.release();
     d->setParent(editor);
-    d->setDocumentLayout(new QPlainTextDocumentLayout(d));
+    if (!qobject_cast<QPlainTextDocumentLayout*>(d->documentLayout()))
+        d->setDocumentLayout(new QPlainTextDocumentLayout(d));
     editor->setDocument(d);
-    if (ours)
+    if (ours) {
         delete old;
+        GiveBackFreedMemory();
+    }
     // Text the user changes is no longer the text that Next steps through: Next waits
     // for the next Find (a replacing Next would otherwise overwrite the change).
     connect(d, &QTextDocument::contentsChange, this, [this, d](int position, int removed, int added) {
@@ -250,26 +337,89 @@ void SingleFileCommands::setStanTest(const std::string& text) {
 
 // ---- Files ---------------------------------------------------------------------------
 
-SingleFileCommands::Loaded SingleFileCommands::load(const std::string& path, size_t start, size_t end) {
+void SingleFileCommands::setLargeFileLimit(uint64_t bytes) {
+    gLargeFileLimit = bytes;
+}
+
+void SingleFileCommands::setLoadHook(std::function<void()> hook) {
+    gLoadHook = std::move(hook);
+}
+
+std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::string& path, size_t start,
+                                                                   size_t end) {
     const CodePage cp = chosenCodePage();
     const DocumentLook look(page_.Edytor);
-    return offThread([&] {
-        std::string bytes;
-        if (const int err = ReadWholeFile(path, bytes))
-            throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
-        Loaded l;
-        l.path = path;
-        l.codePage = cp;
-        l.layout = LayoutOf(bytes);
-        std::string search;
-        BuildSearchText(bytes, search);
-        l.range = EditorRangeOf(search, cp, start, end);
-        l.doc = DocumentOf(EditorText(search, cp), look);
-        return l;
-    });
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > gLargeFileLimit) {
+        // What a document of the editor takes: two bytes a character and about 530
+        // bytes a line (its block, its layout); lines of 40 bytes are a fair guess.
+        const uint64_t size = uint64_t(st.st_size);
+        const uint64_t need = size * 2 + size / 40 * 530;
+        const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+        const std::string text = FormatMessage(w_.messages().JPlikDuzy, {path, mb(size), mb(need)});
+        if (!w_.dialogs().question(&w_, QStringLiteral("Kwerda"), QString::fromStdString(text)))
+            return std::nullopt;
+    }
+
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+    QProgressDialog progress(&w_);
+    progress.setObjectName(QStringLiteral("WczytywaniePliku"));
+    progress.setWindowTitle(QStringLiteral("Kwerda"));
+    progress.setLabelText(QString::fromStdString(FormatMessage(w_.messages().JWczytywaniePliku, {path})));
+    progress.setRange(0, 1000);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setWindowModality(Qt::WindowModal);
+    // Shown only when reading takes long enough to be seen; never by itself.
+    progress.setMinimumDuration(INT_MAX);
+    progress.reset();
+    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, &progress, [&] { progress.setValue(permille); });
+
+    try {
+        return offThread(
+            [&] {
+                std::string bytes;
+                if (const int err = ReadWholeFile(path, bytes))
+                    throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
+                permille = 50;
+                Loaded l;
+                l.path = path;
+                l.codePage = cp;
+                l.layout = LayoutOf(bytes);
+                std::string search;
+                BuildSearchText(bytes, search);
+                std::string().swap(bytes);
+                permille = 100;
+                l.range = EditorRangeOf(search, cp, start, end);
+                l.doc = DocumentOfSearchText(search, cp, look, [&](size_t done) {
+                    permille = 100 + int(double(done) / double(search.size()) * 900);
+                    if (gLoadHook)
+                        gLoadHook();
+                    if (cancel)
+                        throw LoadCancelled{};
+                });
+                return l;
+            },
+            [&] {
+                // Still working after a moment: the progress window, with Cancel, and
+                // it alone takes clicks and keys (it is modal).
+                progress.setValue(permille);
+                progress.show();
+                tick.start();
+            });
+    } catch (const LoadCancelled&) {
+        GiveBackFreedMemory();
+        return std::nullopt;
+    }
 }
 
 void SingleFileCommands::show(Loaded& loaded) {
+    // The text Find read last goes with the document it came from.
+    RegExPlik.setSubject(std::string());
     installDocument(std::move(loaded.doc));
     path_ = loaded.path;
     fileCodePage_ = loaded.codePage;
@@ -282,10 +432,10 @@ void SingleFileCommands::show(Loaded& loaded) {
 bool SingleFileCommands::openFile(const std::string& path) {
     if (busy_)
         return false;
-    Loaded loaded = load(path, 0, 0);
-    if (!confirmDiscard())
+    std::optional<Loaded> loaded = load(path, 0, 0);
+    if (!loaded || !confirmDiscard())
         return false;
-    show(loaded);
+    show(*loaded);
     selectInEditor(0, 0);
     return true;
 }
@@ -296,14 +446,14 @@ bool SingleFileCommands::showResult(const std::string& path, bool fileHeader, in
         return false;
     const size_t start = pozycja > 0 ? size_t(pozycja) - 1 : 0;
     const size_t end = start + size_t(std::max<int32_t>(dlugosc, 0));
-    Loaded loaded = load(path, start, end);
-    if (!confirmDiscard())
+    std::optional<Loaded> loaded = load(path, start, end);
+    if (!loaded || !confirmDiscard())
         return false;
-    show(loaded);
+    show(*loaded);
     if (fileHeader)
         selectInEditor(0, 0);
     else
-        selectInEditor(loaded.range.start, loaded.range.end);
+        selectInEditor(loaded->range.start, loaded->range.end);
     return true;
 }
 
@@ -375,6 +525,7 @@ void SingleFileCommands::ZapiszPlikJakoClick() {
 void SingleFileCommands::ZamknijClick() {
     if (busy_ || !confirmDiscard())
         return;
+    RegExPlik.setSubject(std::string());
     installDocument(DocumentOf(u"", DocumentLook(page_.Edytor)));
     path_.clear();
     fileCodePage_.reset();

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,17 @@ public:
     // command of the page is still working.
     bool confirmDiscard();
 
+    // Files larger than this many bytes are opened only after the user confirms: the
+    // editor takes about ten times a file's size in memory, and reading 100 MB takes
+    // some seconds.
+    static constexpr uint64_t kLargeFileLimit = uint64_t(64) << 20;
+    // After this long, reading a file shows its progress window.
+    static constexpr int kSlowAfterMs = 300;
+    // For tests: another large-file limit, and a hook called on the reading thread
+    // after each piece of a file's text is in its document (empty: none).
+    static void setLargeFileLimit(uint64_t bytes);
+    static void setLoadHook(std::function<void()> hook);
+
     // The page's handlers, connected to its controls.
     void WczytajPlikClick();
     void ZapiszPlikClick();
@@ -74,7 +86,10 @@ private:
 
     // Reads the file and builds its document on a worker thread; throws with the
     // system's reason. The range of [start, end) of the search text is computed too.
-    Loaded load(const std::string& path, size_t start, size_t end);
+    // A file above the large-file limit is read only when the user says so; reading
+    // that takes long shows a progress window whose Cancel stops it. Nothing when the
+    // user declined or cancelled.
+    std::optional<Loaded> load(const std::string& path, size_t start, size_t end);
     // Puts a loaded file into the editor: document, PlikEdytora, code page and layout.
     void show(Loaded& loaded);
     // Replaces the editor's document by doc (built on a worker thread).
@@ -108,8 +123,11 @@ private:
     void selectInSample();
     void setStan(const std::string& text);
     void setStanTest(const std::string& text);
-    // Runs work on a worker thread; the window paints meanwhile, input waits.
+    // Runs work on a worker thread; the window paints meanwhile, input waits. With
+    // slow: when work is still running after kSlowAfterMs, slow() is called (to show
+    // a modal window) and input is handled from then on.
     template <class Work> auto offThread(Work work) -> decltype(work());
+    template <class Work, class Slow> auto offThread(Work work, Slow slow) -> decltype(work());
 
     TGlowna& w_;
     SingleFilePage& page_;

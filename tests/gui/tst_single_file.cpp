@@ -25,13 +25,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace kwerda;
 using kwerda::test::readFile;
@@ -186,6 +192,11 @@ private slots:
     void resultOpensWhereItWasFound();
     void resultOfAGoneFileChangesNothing();
     void resultAfterAReplacingRun();
+
+    void largeFileAsksFirst_data();
+    void largeFileAsksFirst();
+    void slowReadingShowsProgressAndCancels_data();
+    void slowReadingShowsProgressAndCancels();
 
     void testPanel_data();
     void testPanel();
@@ -778,6 +789,148 @@ void TestSingleFile::resultAfterAReplacingRun() {
     QVERIFY(readFile(t.file("a.txt")).startsWith("xx Z yy"));
     QCOMPARE(t.selectionStart(), 3);
     QCOMPARE(t.selected(), QStringLiteral("Z y"));
+}
+
+// ------------------------------------------------------------------- large files
+
+namespace {
+
+// A large-file limit and a reading hook for one test; the defaults again afterwards.
+struct LoadSettings {
+    explicit LoadSettings(uint64_t limit) { SingleFileCommands::setLargeFileLimit(limit); }
+    ~LoadSettings() {
+        SingleFileCommands::setLargeFileLimit(SingleFileCommands::kLargeFileLimit);
+        SingleFileCommands::setLoadHook({});
+    }
+};
+
+} // namespace
+
+void TestSingleFile::largeFileAsksFirst_data() {
+    QTest::addColumn<int>("size");        // of the file, the limit being 1000 bytes
+    QTest::addColumn<bool>("fromResults"); // a double-click on a result, or Open
+    QTest::addColumn<int>("answer");      // -1: no question expected; 0 No; 1 Yes
+    QTest::newRow("at the limit: opened without a question") << 1000 << false << -1;
+    QTest::newRow("above it, No: nothing changes") << 1001 << false << 0;
+    QTest::newRow("above it, Yes: opened") << 1001 << false << 1;
+    QTest::newRow("a result above it, No: the list stays") << 5000 << true << 0;
+    QTest::newRow("a result above it, Yes: opened at the match") << 5000 << true << 1;
+}
+
+// Before a file larger than the page holds comfortably is read, the user is told its
+// size and what it will take, and decides.
+void TestSingleFile::largeFileAsksFirst() {
+    QFETCH(int, size);
+    QFETCH(bool, fromResults);
+    QFETCH(int, answer);
+    LoadSettings settings(1000);
+    Page t;
+    const QString before = t.put("before.txt", "kept\n");
+    t.open(before);
+    QDir(t.tree.path()).mkdir("sub");
+    QByteArray bytes = "abc";
+    while (bytes.size() < size)
+        bytes += QByteArray("\nwiersz").left(size - bytes.size());
+    const QString large = t.put("sub/large.txt", bytes);
+    if (answer >= 0)
+        t.f.dialogs.questionAnswers.push_back(answer == 1);
+    if (fromResults)
+        SearchAndOpen(t, QStringLiteral("abc"), 1);
+    else
+        t.open(large);
+    QCOMPARE(t.f.dialogs.questions.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const QString q = t.f.dialogs.questions.front();
+        QVERIFY2(q.startsWith(QStringLiteral("Kwerda: Plik ") + large + QStringLiteral(" ma 1 MB.")), qPrintable(q));
+        QVERIFY2(q.endsWith(QStringLiteral("Otworzyć go mimo to?")), qPrintable(q));
+    }
+    QVERIFY(t.errors.texts.isEmpty());
+    if (answer == 0) {
+        QCOMPARE(t.p->PlikEdytora->text(), before);
+        QCOMPARE(t.text(), QStringLiteral("kept\n"));
+        QCOMPARE(t.w->currentPage(), int(fromResults ? TGlowna::PageSzukajWPlikach : TGlowna::PagePrzeszukajPlik));
+        return;
+    }
+    QCOMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
+    QCOMPARE(t.p->PlikEdytora->text(), large);
+    QCOMPARE(t.text().size(), size + 1);
+    if (fromResults) {
+        QCOMPARE(t.selectionStart(), 0);
+        QCOMPARE(t.selected(), QStringLiteral("abc"));
+    }
+}
+
+void TestSingleFile::slowReadingShowsProgressAndCancels_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("byKey");   // Esc rather than a click on Cancel
+    QTest::newRow("Cancel: the page keeps its file") << true << false;
+    QTest::newRow("Esc: the same") << true << true;
+    QTest::newRow("left to finish: the file opens") << false << false;
+}
+
+// Reading that takes a moment shows a modal progress window that names the file; its
+// Cancel (or Esc) stops the reading and leaves the page as it was.
+void TestSingleFile::slowReadingShowsProgressAndCancels() {
+    QFETCH(bool, cancel);
+    QFETCH(bool, byKey);
+    LoadSettings settings(SingleFileCommands::kLargeFileLimit);
+    Page t;
+    const QString before = t.put("before.txt", "kept\n");
+    t.open(before);
+    const QString slow = t.put("slow.txt", "pierwszy wiersz\ndrugi wiersz\n");
+    // The reading waits after its first piece until the test lets it go on.
+    std::atomic<bool> released{false};
+    SingleFileCommands::setLoadHook([&released] {
+        for (int i = 0; i < 20000 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    // Watches for the progress window without waiting in an event loop of its own
+    // (the reading runs one): notes it, lets a few updates come, then acts.
+    bool shown = false, modal = false;
+    QString label;
+    int value = -1, seen = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = t.w->findChild<QProgressDialog*>(QStringLiteral("WczytywaniePliku"));
+        if (!progress || !progress->isVisible() || released)
+            return;
+        if (seen++ == 0) {
+            shown = true;
+            modal = progress->windowModality() != Qt::NonModal;
+            label = progress->labelText();
+            return;
+        }
+        if (seen < 15)
+            return;
+        value = progress->value();
+        if (cancel && byKey)
+            QTest::keyClick(progress, Qt::Key_Escape);
+        else if (cancel)
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        released = true;
+    });
+    watch.start();
+    // Nothing stays held should the window never come.
+    QTimer::singleShot(10000, &watch, [&released] { released = true; });
+    t.open(slow);
+    QVERIFY(shown);
+    QVERIFY(modal);
+    QCOMPARE(label, QStringLiteral("Wczytywanie pliku %1...").arg(slow));
+    // The whole text is one piece: it is in the document, only the end remains.
+    QVERIFY2(value >= 100 && value <= 1000, qPrintable(QString::number(value)));
+    QVERIFY(!t.w->findChild<QProgressDialog*>(QStringLiteral("WczytywaniePliku")));
+    QVERIFY(t.errors.texts.isEmpty());
+    if (cancel) {
+        QCOMPARE(t.p->PlikEdytora->text(), before);
+        QCOMPARE(t.text(), QStringLiteral("kept\n"));
+    } else {
+        QCOMPARE(t.p->PlikEdytora->text(), slow);
+        QCOMPARE(t.text(), QStringLiteral("pierwszy wiersz\ndrugi wiersz\n"));
+    }
+    // The page takes commands again.
+    t.click(t.p->Zamknij);
+    QVERIFY(t.p->PlikEdytora->text().isEmpty());
 }
 
 // ---------------------------------------------------------------------- test panel
