@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStyle>
 
+class QFontMetrics;
 class QPainter;
 
 namespace kwerda {
@@ -30,6 +31,11 @@ ResultRow MakeResultRow(const TWynik& w, const CodePage& codePage);
 // found text set apart as the text exports do), line breaks inside the texts as blanks.
 QString ResultRowText(const ResultRow& row, const QString& fileLabel);
 
+// What a screen reader reads of a row: the same as ResultRowText, but with line breaks
+// and tabs named by the marks the row shows for them ("↵" for CR LF, a lone CR or LF,
+// "→" for a tab), so that it says what the row shows.
+QString ResultRowAccessibleText(const ResultRow& row, const QString& fileLabel);
+
 class ResultsModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -40,7 +46,8 @@ public:
     ResultsModel(const Wyniki& list, const std::string& fileLabel, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // DisplayRole and AccessibleTextRole: ResultRowText; RowRole: the ResultRow.
+    // DisplayRole: ResultRowText; AccessibleTextRole: ResultRowAccessibleText; RowRole:
+    // the ResultRow.
     QVariant data(const QModelIndex& index, int role) const override;
     // The list's name for the one (hidden) column, so that assistive technology does not
     // read a bare number: set by the window, a language text.
@@ -64,10 +71,18 @@ private:
 
 // Draws one row into rect (right and bottom edges just outside the row): a file header
 // as a raised bar with the label and the path at +10; a match with its line number at
-// +20 and the texts from +50, the found text in `found`, the selection colours when
-// selected. Texts are drawn whole, cut only by the row's right edge.
+// +20 and the texts from +50 (further right when widestLine, the widest line number in
+// view, needs the room, so that no number runs into the text), the found text in
+// `found`, the selection colours when selected, the found text on a patch of the
+// list's background then. Line breaks and tabs inside the texts are drawn as dim marks.
+// Texts are drawn whole, cut only by the row's right edge; every text colour is made
+// readable (4.5:1) on what lies behind it.
 void DrawResultRow(QPainter& painter, const QRect& rect, QStyle::State state, const ResultRow& row,
-                   const QString& fileLabel, const QColor& found);
+                   const QString& fileLabel, const QColor& found, int widestLine = 0);
+
+// The x (from the row's left edge) where the texts of a match row begin when the widest
+// line number in view is widestLine.
+int ResultRowTextLeft(const QFontMetrics& metrics, int widestLine);
 
 } // namespace kwerda
 

@@ -291,7 +291,8 @@ SearchCommands::SearchCommands(TGlowna& window)
     p.WynikiWyszukiwania->setModel(model_);
     p.WynikiWyszukiwania->setDrawItem([this](QPainter& painter, int index, const QRect& rect, QStyle::State state) {
         const ResultRow row = model_->index(index).data(ResultsModel::RowRole).value<ResultRow>();
-        DrawResultRow(painter, rect, state, row, model_->fileLabel(), fromColorRef(window_.KolorZnalezionego));
+        DrawResultRow(painter, rect, state, row, model_->fileLabel(), fromColorRef(window_.KolorZnalezionego),
+                      widestLineInView());
     });
 
     // A found-text colour chosen on the options page shows in the rows at once, results
@@ -995,6 +996,21 @@ void SearchCommands::PostepClick() {
     leftOutDialog_->show();
     leftOutDialog_->raise();
     leftOutDialog_->activateWindow();
+}
+
+int SearchCommands::widestLineInView() const {
+    const TQeNoFocusListBox* list = page_.WynikiWyszukiwania;
+    const int rows = model_->rowCount();
+    if (rows == 0)
+        return 0;
+    const QModelIndex first = list->indexAt(QPoint(0, 0));
+    const QModelIndex last = list->indexAt(QPoint(0, list->viewport()->height() - 1));
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : rows - 1;
+    int widest = 0;
+    for (int i = from; i <= to && i < rows; ++i)
+        widest = std::max(widest, int(wyniki_[size_t(i)].NumerLinii));
+    return widest;
 }
 
 void SearchCommands::showContextMenu(const QModelIndex& index, const QPoint& globalAt) {

@@ -129,6 +129,9 @@ private:
     // Keeps texts as the list PostepClick shows (the bar offers it when not empty), and
     // brings an open list up to date.
     void showLeftOut(const QStringList& texts);
+    // The largest line number of the rows the results list shows now, so that every
+    // row of the view leaves the same room for its number.
+    int widestLineInView() const;
     void applyLanguage();
 
     TGlowna& window_;

@@ -10,10 +10,12 @@
 #include "lang/qt/window_language.h"
 #include "search/search_run.h"
 #include "ui/colour_panel.h"
+#include "controls/contrast.h"
 #include "ui/options_page.h"
 #include "ui/results_view.h"
 #include "ui/search_commands.h"
 #include "ui/search_page.h"
+#include "palettes.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -210,6 +212,8 @@ private slots:
     void theMenuKeyOpensTheCurrentRowsMenu();
     void rowsAreDrawnInTheirColours();
     void aNewFoundTextColourShowsAtOnce();
+    void rowsReadCleanly_data();
+    void rowsReadCleanly();
     void contextMenuCopiesPathAndRow();
     void rowsReachAssistiveTechnology();
     void closingDuringARunWaitsAndLeavesNoTornFile();
@@ -1013,11 +1017,11 @@ void TestSearchPage::theMenuKeyOpensTheCurrentRowsMenu() {
 void TestSearchPage::rowsAreDrawnInTheirColours() {
     Page t;
     t.put("a.txt", "aaaaaaaa XXXXXXXXXXXX bbbbbbbb\n");
-    t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(0x0000FF);  // pure red
+    t.w->Opcje->KolorZnalezionegoTekstu->setColorRef(0x0000C0);  // dark red, readable on white
     t.type(t.p->Katalog, t.dir());
     t.type(t.p->Wyrazenie1, "X+");
     t.run();
-    QCOMPARE(fromColorRef(t.w->KolorZnalezionego), QColor(Qt::red));
+    QCOMPARE(fromColorRef(t.w->KolorZnalezionego), QColor(192, 0, 0));
     TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, 18 + 9));
     QCOMPARE(list->currentIndex().row(), 1);
@@ -1032,11 +1036,11 @@ void TestSearchPage::rowsAreDrawnInTheirColours() {
         return n;
     };
     // The file bar in the button colour; the selected match row in the selection
-    // colour with its found text still red.
+    // colour with its found text still dark red.
     QVERIFY(count(0, pal.color(QPalette::Button)) > 0);
-    QCOMPARE(count(0, QColor(Qt::red)), 0);
+    QCOMPARE(count(0, QColor(192, 0, 0)), 0);
     QVERIFY(count(18, pal.color(QPalette::Highlight)) > 0);
-    QVERIFY(count(18, QColor(Qt::red)) > 0);
+    QVERIFY(count(18, QColor(192, 0, 0)) > 0);
     QCOMPARE(image.pixelColor(2, 18 + 9), pal.color(QPalette::Highlight));
 }
 
@@ -1059,14 +1063,168 @@ void TestSearchPage::aNewFoundTextColourShowsAtOnce() {
         return n;
     };
     QVERIFY(count(QColor(0, 0, 255)) > 0);  // the default, blue
-    QCOMPARE(count(QColor(Qt::red)), 0);
+    QCOMPARE(count(QColor(192, 0, 0)), 0);
     QTest::mouseClick(t.w->ZOpcje, Qt::LeftButton);
-    t.f.dialogs.colourAnswers.push_back(QColor(Qt::red));
+    // A dark red, readable on white as it is (a lighter one would be darkened to 4.5:1).
+    t.f.dialogs.colourAnswers.push_back(QColor(192, 0, 0));
     QTest::mouseClick(t.w->Opcje->KolorZnalezionegoTekstu, Qt::LeftButton);
-    QCOMPARE(t.w->Opcje->KolorZnalezionegoTekstu->colorRef(), ColorRef(0x0000FF));
+    QCOMPARE(t.w->Opcje->KolorZnalezionegoTekstu->colorRef(), ColorRef(0x0000C0));
     QTest::mouseClick(t.w->ZSzukajWPlikach, Qt::LeftButton);
-    QVERIFY(count(QColor(Qt::red)) > 0);
+    QVERIFY(count(QColor(192, 0, 0)) > 0);
     QCOMPARE(count(QColor(0, 0, 255)), 0);
+}
+
+namespace {
+
+// A row's texts as the list shows them: line breaks (CR LF, CR, LF) and tabs as marks.
+QString WithMarks(QString text) {
+    text.replace(QLatin1String("\r\n"), QStringLiteral("\u21B5"));
+    text.replace(QLatin1Char('\r'), QChar(0x21B5));
+    text.replace(QLatin1Char('\n'), QChar(0x21B5));
+    text.replace(QLatin1Char('\t'), QChar(0x2192));
+    return text;
+}
+
+// The columns of a row (rows 18 pixels high) where something other than the row's
+// background is drawn.
+QVector<bool> InkColumns(const QImage& image, int row, const QColor& background) {
+    QVector<bool> ink(image.width(), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = row * 18 + 2; y < row * 18 + 16; ++y)
+            if (image.pixelColor(x, y) != background)
+                ink[x] = true;
+    return ink;
+}
+
+} // namespace
+
+void TestSearchPage::rowsReadCleanly_data() {
+    QTest::addColumn<QPalette>("palette");
+    for (const auto& [name, palette] : kwerda::test::CheckedPalettes())
+        QTest::newRow(name) << palette;
+}
+
+// After a real run and a click on a row: the line number, however many digits it has,
+// ends before the row's text begins, and every row in view starts its text at the same
+// place; a line break and a tab are drawn as short marks (the row is as wide as its
+// text with one mark each), dim but visible; the found text of the selected row lies on
+// the list's own background in a readable colour, not on the selection. The accessible
+// text names the same marks.
+void TestSearchPage::rowsReadCleanly() {
+    QFETCH(QPalette, palette);
+    const QPalette old = QApplication::palette();
+    QApplication::setPalette(palette);
+    struct Restore {
+        QPalette p;
+        ~Restore() { QApplication::setPalette(p); }
+    } restore{old};
+    Page t;
+    QByteArray text = "kot na początku\n";
+    for (int i = 1; i < 12345; ++i)
+        text += "linia " + QByteArray::number(i) + "\n";
+    // The context before the match begins with a letter, right after the number.
+    text += QByteArray(40, 'x') + "\n";
+    text += "alpha\tbeta kot\r\ngamma delta\n";
+    t.put("a.txt", text);
+    t.type(t.p->Katalog, t.dir());
+    t.type(t.p->Wyrazenie1, "kot");
+    t.run();
+    TQeNoFocusListBox* list = t.p->WynikiWyszukiwania;
+    QCOMPARE(list->model()->rowCount(), 3);
+    const ResultRow small = list->model()->index(1, 0).data(ResultsModel::RowRole).value<ResultRow>();
+    const ResultRow large = list->model()->index(2, 0).data(ResultsModel::RowRole).value<ResultRow>();
+    QVERIFY(QString::number(small.line).size() <= 2);
+    QCOMPARE(QString::number(large.line).size(), 5);
+    QVERIFY(large.przed.contains(QLatin1Char('\t')));
+    QVERIFY(large.przed.startsWith(QLatin1Char('x')));
+    QVERIFY(large.po.startsWith(QLatin1String("\r\ngamma")));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, 2 * 18 + 9));
+    QCOMPARE(list->currentIndex().row(), 2);
+    QApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor base = palette.color(QPalette::Base), highlight = palette.color(QPalette::Highlight);
+    const QFontMetrics fm = list->fontMetrics();
+
+    // Where the number ends (the first gap of 4 blank columns after x 20) and the text
+    // begins (the next ink after it).
+    int textStart[3] = {};
+    for (int row : {1, 2}) {
+        const ResultRow r = row == 1 ? small : large;
+        const QVector<bool> ink = InkColumns(image, row, row == 2 ? highlight : base);
+        int x = 18;
+        while (x < image.width() && !ink[x])
+            ++x;
+        const int numberStart = x;
+        int blank = 0;
+        for (; x < image.width() && blank < 4; ++x)
+            blank = ink[x] ? 0 : blank + 1;
+        const int numberEnd = x - 4;
+        while (x < image.width() && !ink[x])
+            ++x;
+        textStart[row] = x;
+        const int numberWidth = fm.horizontalAdvance(QString::number(r.line));
+        QVERIFY2(numberEnd - numberStart <= numberWidth + 2,
+                 qPrintable(QStringLiteral("row %1: the number %2 runs from %3 to %4 into the text")
+                                .arg(row).arg(r.line).arg(numberStart).arg(numberEnd)));
+        QVERIFY2(x - numberEnd >= 4, qPrintable(QStringLiteral("row %1: gap %2").arg(row).arg(x - numberEnd)));
+        // Nothing vanishes and no tab stretches: the row's ink ends where its text,
+        // with one mark for each line break and tab, ends.
+        int last = image.width() - 1;
+        while (last > 0 && !ink[last])
+            --last;
+        QString drawn = WithMarks(r.przed + r.znaleziony + r.po);
+        while (drawn.endsWith(QLatin1Char(' ')))
+            drawn.chop(1);   // a blank leaves no ink
+        const int width = fm.horizontalAdvance(drawn);
+        QVERIFY2(qAbs(last + 1 - (textStart[row] + width)) <= 4,
+                 qPrintable(QStringLiteral("row %1: text drawn to %2, %3 expected").arg(row).arg(last + 1)
+                                .arg(textStart[row] + width)));
+    }
+    // The same start (glyphs differ in their side bearings by a pixel or two).
+    QVERIFY2(qAbs(textStart[1] - textStart[2]) <= 2, qPrintable(QStringLiteral("%1 and %2").arg(textStart[1]).arg(textStart[2])));
+
+    // The first line break of row 1 (after "kot na początku"): a mark drawn there,
+    // fainter than the text (at most the dim colour's contrast) yet visible.
+    const QColor rowText = ReadableOn(palette.color(QPalette::Text), base);
+    const QColor dim = DimOn(rowText, base);
+    QVERIFY(ContrastRatio(dim, base) >= 3.0);
+    QVERIFY(ContrastRatio(dim, base) < ContrastRatio(rowText, base));
+    const QString beforeMark = WithMarks(small.znaleziony + small.po).section(QChar(0x21B5), 0, 0);
+    QCOMPARE(beforeMark, QStringLiteral("kot na początku"));
+    const int markLeft = textStart[1] + fm.horizontalAdvance(beforeMark);
+    const int markWidth = fm.horizontalAdvance(QChar(0x21B5));
+    QVERIFY(markWidth >= 5);
+    double strongest = 1.0;
+    for (int y = 18 + 2; y < 18 + 16; ++y)
+        for (int x = markLeft + 1; x < markLeft + markWidth - 1; ++x)
+            strongest = std::max(strongest, ContrastRatio(image.pixelColor(x, y), base));
+    QVERIFY2(strongest >= 1.5 && strongest <= ContrastRatio(dim, base) + 0.05,
+             qPrintable(QStringLiteral("the mark's strongest pixel: %1:1").arg(strongest)));
+
+    // The selected row: found text on a patch of the list's background, in a colour that
+    // reads on it and differs from the selection.
+    const QColor found = ReadableOn(fromColorRef(t.w->KolorZnalezionego), base);
+    int onPatch = 0, foundInk = 0;
+    for (int y = 2 * 18; y < 3 * 18; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            onPatch += image.pixel(x, y) == base.rgb();
+            foundInk += image.pixel(x, y) == found.rgb();
+        }
+    QVERIFY(onPatch > 0);
+    QVERIFY(foundInk > 0);
+    QVERIFY(ContrastRatio(found, base) >= 4.5);
+    QVERIFY(found != highlight);
+
+    // What assistive technology reads of the row.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+    QStringList texts;
+    for (int i = 0; i < access->childCount(); ++i)
+        texts << access->child(i)->text(QAccessible::Name);
+    const QString expected = QString::number(large.line) + QStringLiteral(": ") + WithMarks(large.przed) +
+                             QLatin1Char('[') + QStringLiteral("kot") + QLatin1Char(']') + WithMarks(large.po);
+    QVERIFY2(texts.contains(expected), qPrintable(texts.join('|')));
+    QVERIFY(expected.contains(QStringLiteral("alpha\u2192beta [kot]\u21B5gamma delta\u21B5")));
 }
 
 void TestSearchPage::contextMenuCopiesPathAndRow() {
@@ -1109,7 +1267,8 @@ void TestSearchPage::rowsReachAssistiveTechnology() {
     for (int i = 0; i < list->childCount(); ++i)
         texts << list->child(i)->text(QAccessible::Name);
     QVERIFY2(texts.contains(QStringLiteral("Plik: ") + t.file("a.txt")), qPrintable(texts.join('|')));
-    QVERIFY2(texts.contains(QStringLiteral("0: ma [kot]a ")), qPrintable(texts.join('|')));
+    // The line break after the found text is named by the mark the row shows for it.
+    QVERIFY2(texts.contains(QStringLiteral("0: ma [kot]a\u21B5")), qPrintable(texts.join('|')));
 }
 
 void TestSearchPage::closingDuringARunWaitsAndLeavesNoTornFile() {
