@@ -6,6 +6,7 @@
 #include "ui/options_page.h"
 #include "ui/search_commands.h"
 #include "ui/search_page.h"
+#include "controls/qe_no_focus_list_box.h"
 #include "ui/single_file_commands.h"
 
 #include <QApplication>
@@ -37,13 +38,21 @@ void ShowSampleSearch(TGlowna& window, const QString& folder) {
                             "Pies spał pod stołem, a kot udawał, że go nie widzi.\n"},
         {"kod/zwierzeta.c", "struct kot { int wiek; };\nvoid pogladz_kota(struct kot *k);\n"},
     };
-    for (const auto& f : files) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
+    auto put = [&folder](const char* name, const QByteArray& text) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile out(path);
         if (out.open(QIODevice::WriteOnly))
-            out.write(f.text);
-    }
+            out.write(text);
+    };
+    for (const auto& f : files)
+        put(f.name, f.text);
+    // A long diary with tabs: rows with four-digit line numbers and tab marks.
+    QByteArray diary;
+    for (int day = 1; day <= 1236; ++day)
+        diary += "dzień " + QByteArray::number(day) + ":\tbez zmian\n";
+    diary += "dzień 1237:\tkot wrócił do domu\ndzień 1238:\tpies szczeka na kota\n";
+    put("dziennik/2024.txt", diary);
     window.Opcje->setCodePageName(QStringLiteral("utf-8"));
     SearchPage& page = *window.SzukajWPlikach;
     page.Katalog->setEditText(folder + QLatin1Char('/'));
@@ -55,6 +64,11 @@ void ShowSampleSearch(TGlowna& window, const QString& folder) {
     if (window.searchCommands().running())
         loop.exec();
     const Wyniki& list = window.searchCommands().wyniki();
+    // A match row selected, as after a click.
+    if (list.size() > 1) {
+        QAbstractItemView* rows = page.WynikiWyszukiwania;
+        rows->setCurrentIndex(rows->model()->index(1, 0));
+    }
     if (list.size() > 1) {
         const TWynik w = list[1];
         window.singleFileCommands().showResult(std::string(w.NazwaPliku), false, w.Pozycja, w.Dlugosc);
