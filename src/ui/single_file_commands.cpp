@@ -34,7 +34,9 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <exception>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -135,6 +137,17 @@ void GiveBackFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+// The number of lines of a file of `size` bytes, judged by its first megabyte (lines of
+// 40 bytes when it cannot be read).
+uint64_t EstimatedLines(const std::string& path, uint64_t size) {
+    std::ifstream in(path, std::ios::binary);
+    std::string sample(size_t(std::min<uint64_t>(size, 1 << 20)), '\0');
+    if (sample.empty() || !in.read(sample.data(), std::streamsize(sample.size())))
+        return size / 40;
+    const auto breaks = uint64_t(std::count(sample.begin(), sample.end(), '\n')) + 1;
+    return uint64_t(double(size) * double(breaks) / double(sample.size()));
 }
 
 // Reading stopped by the user (Cancel).
@@ -352,9 +365,10 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > gLargeFileLimit) {
         // What a document of the editor takes: two bytes a character and about 530
-        // bytes a line (its block, its layout); lines of 40 bytes are a fair guess.
+        // bytes a line (its block, its layout), the lines counted in the file's first
+        // megabyte.
         const uint64_t size = uint64_t(st.st_size);
-        const uint64_t need = size * 2 + size / 40 * 530;
+        const uint64_t need = size * 2 + EstimatedLines(path, size) * 530;
         const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
         const std::string text = FormatMessage(w_.messages().JPlikDuzy, {path, mb(size), mb(need)});
         if (!w_.dialogs().question(&w_, QStringLiteral("Kwerda"), QString::fromStdString(text)))
