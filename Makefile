@@ -3,6 +3,8 @@
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  build optimised, compare kwerda-cli with ripgrep and grep
 #   make bench-window  the window under a run over the corpus: pauses, memory, scrolling
+#   make bench-single-file  the single-file page: a 20 MB file through every command, then
+#                      opening and closing a 300 MB one (time, pauses, memory)
 #   make bench-undo    a replacing run over the corpus with and without the undo journal
 #   make fuzz   build the fuzz targets with clang and libFuzzer, run each FUZZ_SECONDS
 #   make install    build, install under PREFIX (default /usr/local), into DESTDIR when set
@@ -20,7 +22,7 @@ PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD   ?= build-fuzz
 
-.PHONY: run test bench bench-window bench-undo fuzz build deps screenshots clean install uninstall package
+.PHONY: run test bench bench-window bench-single-file bench-undo fuzz build deps screenshots clean install uninstall package
 
 deps:
 	@scripts/deps.sh build
@@ -57,6 +59,13 @@ bench-window:
 	@cmake --build build-bench-window -j $(JOBS) --target kwerda_window_bench
 	@test -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/generated || bash bench/corpus.sh $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_window_bench $${KWERDA_CORPUS:-/tmp/kwerda-corpus} '[A-Z]{2,}_[A-Z]{2,}_[0-9]+'
+
+bench-single-file:
+	@scripts/deps.sh bench
+	@cmake -S . -B build-bench-window $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF >/dev/null
+	@cmake --build build-bench-window -j $(JOBS) --target kwerda_single_file_bench
+	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 20
+	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 300 open
 
 fuzz:
 	@scripts/deps.sh fuzz

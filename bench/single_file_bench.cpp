@@ -2,8 +2,9 @@
 // replaced and saved from the page's buttons, with the time each command takes and the
 // longest pause of the window's event loop while it works (what the user sees as a
 // frozen window).
-// Usage: kwerda_single_file_bench [MEGABYTES]   (default 20; offscreen unless QT_QPA_PLATFORM
-// says otherwise). Built with -DKWERDA_BENCH=ON.
+// Usage: kwerda_single_file_bench [MEGABYTES [open]]   (default 20; "open": only Open and
+// Close, with the memory they take and give back; offscreen unless QT_QPA_PLATFORM says
+// otherwise). Built with -DKWERDA_BENCH=ON.
 #include "app/main_window.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_path_progress_bar.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 20;
+    const bool openOnly = argc > 2 && std::string(argv[2]) == "open";
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
@@ -156,6 +158,11 @@ int main(int argc, char** argv) {
     Measure("Open (read, show)", [&] { p.WczytajPlik->click(); });
     std::printf("  memory: %ld MiB before, %ld MiB open, peak %ld MiB (%.1f times the file)\n", before / 1024,
                 NowKiB() / 1024, PeakKiB() / 1024, double(PeakKiB() - before) / 1024 / megabytes);
+    if (openOnly) {
+        Measure("Close", [&] { p.Zamknij->click(); });
+        std::printf("  memory after Close: %ld MiB (%ld MiB before Open)\n", NowKiB() / 1024, before / 1024);
+        return 0;
+    }
     p.Wyrazenie2->setPlainText(QStringLiteral("kota"));
     Measure("Find: count every match", [&] { p.Znajdz->click(); });
     std::printf("  status: %s\n", qPrintable(p.Stan->Path()));

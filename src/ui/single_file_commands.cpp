@@ -31,10 +31,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
-#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
