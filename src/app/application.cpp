@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "controls/contrast.h"
+
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -50,6 +52,21 @@ KwerdaApplication::KwerdaApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName(QStringLiteral("Kwerda"));
     setApplicationDisplayName(QStringLiteral("Kwerda"));
     setApplicationVersion(QStringLiteral("1.00"));
+    makePaletteReadable();
+}
+
+void KwerdaApplication::makePaletteReadable() {
+    const QPalette now = palette();
+    const QPalette readable = ReadablePalette(now);
+    // Setting it sends another change, which finds nothing left to do.
+    if (readable != now)
+        setPalette(readable);
+}
+
+bool KwerdaApplication::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        makePaletteReadable();
+    return QApplication::event(event);
 }
 
 bool KwerdaApplication::notify(QObject* receiver, QEvent* event) {

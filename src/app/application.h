@@ -27,6 +27,16 @@ public:
     static void reportError(const QString& text);
     // The text of the exception being handled, for reportError.
     static QString currentErrorText();
+
+protected:
+    // A new palette (a colour scheme chosen while running) is made readable as the
+    // first one is.
+    bool event(QEvent* event) override;
+
+private:
+    // Every text colour of the application's palette readable on what it is drawn on
+    // (ReadablePalette): done at the start and after every change of the palette.
+    void makePaletteReadable();
 };
 
 // Runs a command of the window; what it throws goes to the error box. Commands

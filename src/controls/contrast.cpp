@@ -78,4 +78,36 @@ QColor DimOn(const QColor& text, const QColor& background, double ratio) {
     return mix(ok);
 }
 
+QPalette ReadablePalette(QPalette palette) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        auto fix = [&](QPalette::ColorRole text, QPalette::ColorRole background) {
+            const QColor was = palette.color(group, text);
+            const QColor now = ReadableOn(was, palette.color(group, background));
+            if (now != was)
+                palette.setColor(group, text, now);
+        };
+        fix(QPalette::Text, QPalette::Base);
+        fix(QPalette::WindowText, QPalette::Window);
+        fix(QPalette::ButtonText, QPalette::Button);
+        fix(QPalette::ToolTipText, QPalette::ToolTipBase);
+        fix(QPalette::Link, QPalette::Base);
+        fix(QPalette::LinkVisited, QPalette::Base);
+        // The selection moves, its text stays.
+        const QColor highlight = palette.color(group, QPalette::Highlight);
+        const QColor readable = ReadableOn(highlight, palette.color(group, QPalette::HighlightedText));
+        if (readable != highlight)
+            palette.setColor(group, QPalette::Highlight, readable);
+        // Placeholder text is often the text colour half transparent: judged as drawn.
+        const QColor placeholder = palette.color(group, QPalette::PlaceholderText);
+        const QColor base = palette.color(group, QPalette::Base);
+        const double a = placeholder.alphaF();
+        const QColor drawn = QColor::fromRgbF(float(placeholder.redF() * a + base.redF() * (1 - a)),
+                                              float(placeholder.greenF() * a + base.greenF() * (1 - a)),
+                                              float(placeholder.blueF() * a + base.blueF() * (1 - a)));
+        if (ContrastRatio(drawn, base) < kReadableContrast)
+            palette.setColor(group, QPalette::PlaceholderText, ReadableOn(drawn, base));
+    }
+    return palette;
+}
+
 } // namespace kwerda

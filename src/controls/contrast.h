@@ -2,6 +2,7 @@
 // Readable colours: the contrast of two colours as WCAG 2 measures it, and a text
 // colour moved just far enough in lightness to be read on a given background.
 #include <QColor>
+#include <QPalette>
 
 namespace kwerda {
 
@@ -23,5 +24,13 @@ QColor ReadableOn(const QColor& text, const QColor& background, double ratio = k
 // marks that are to look dim but stay visible: the mix nearest to the background that
 // still reaches `ratio` on it (3:1 is what a visible mark needs).
 QColor DimOn(const QColor& text, const QColor& background, double ratio = 3.0);
+
+// The palette with every text colour readable (kReadableContrast) on the colour it is
+// drawn on, in the Active and Inactive groups (disabled text is meant to recede): text,
+// window text, button text, tool tips, links and placeholder text are moved in
+// lightness where they fall short; the selection colour is moved instead of the
+// selected text's, so that selections keep their text colour. A palette that already
+// reads well comes back unchanged.
+QPalette ReadablePalette(QPalette palette);
 
 } // namespace kwerda

@@ -51,7 +51,7 @@ inline QPalette DarkPalette() {
 // inverse high contrast colour it), and dark text on white.
 inline QPalette HighContrastPalette(bool dark) {
     const QColor back = dark ? Qt::black : Qt::white, fore = dark ? Qt::white : Qt::black;
-    QPalette p(fore, back, back, back, back, fore, fore, fore, back);
+    QPalette p(fore, back, back, back, back, fore, fore, back, back);
     p.setColor(QPalette::Button, back);
     p.setColor(QPalette::ButtonText, fore);
     p.setColor(QPalette::Highlight, dark ? QColor(0x1a, 0xeb, 0xff) : QColor(0x37, 0x00, 0x6e));
