@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <stdexcept>
@@ -323,15 +324,16 @@ int ReadWholeFile(const std::string& path, std::string& out) {
     return err;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes, const FileBuffer* readAs) {
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const FileBuffer* readAs,
+                         const StagingFolders& staging) {
     WriteFileAtomically(
-        path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); }, readAs);
+        path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); }, readAs, staging);
 }
 
 namespace {
 
-// A rewrite made ready: the new content in a locked temporary file beside the file it
-// is to replace, with that file's permissions, named, not yet renamed.
+// A rewrite made ready: the new content in a locked temporary file on the file system
+// of the file it is to replace, with that file's permissions, not yet renamed.
 struct PreparedRewrite {
     std::string path, target, folder, tmp, tmpBase;
     int fd = -1;
@@ -419,22 +421,38 @@ bool PrepareRewrite(const std::string& path, const FileProducer& produce, bool f
     return true;
 }
 
-// Gives a prepared rewrite its temporary name, for the moment before the rename; a
-// failure drops it and throws. True when the content had to be copied to a new file to
-// get one (which takes as long as writing it).
-bool NameRewrite(PreparedRewrite& p) {
-    if (p.named) return false;
+// Links the nameless file of p as base + six random letters or digits (its name in
+// p.tmp). 0, or the errno of the failure.
+int LinkAs(PreparedRewrite& p, const std::string& base) {
     const std::string proc = "/proc/self/fd/" + std::to_string(p.fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        p.tmp = p.tmpBase + RandomSuffix();
+        p.tmp = base + RandomSuffix();
         // Through /proc as any user may; without /proc, by the descriptor itself
         // (allowed to a privileged user only).
         if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, p.tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && linkat(p.fd, "", AT_FDCWD, p.tmp.c_str(), AT_EMPTY_PATH) == 0)) {
-            p.named = true;
-            return false;
-        }
-        if (errno != EEXIST) break;
+            (errno != EEXIST && linkat(p.fd, "", AT_FDCWD, p.tmp.c_str(), AT_EMPTY_PATH) == 0))
+            return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Gives a prepared rewrite its temporary name, for the moment before the rename: in the
+// staging folder of its file system when there is one that takes it, else beside the
+// file. A failure drops it and throws. True when the content had to be copied to a new
+// file to get one (which takes as long as writing it).
+bool NameRewrite(PreparedRewrite& p, const StagingFolders& staging) {
+    if (p.named) return false;
+    // A link can be made only within one mount of the file system (linkat gives EXDEV
+    // otherwise), and so the rename that follows it cannot fail for that reason.
+    const std::string stagingFolder = staging ? staging(p.device) : std::string();
+    if (!stagingFolder.empty() && LinkAs(p, stagingFolder + std::string(kTempMark)) == 0) {
+        p.named = true;
+        return false;
+    }
+    if (LinkAs(p, p.tmpBase) == 0) {
+        p.named = true;
+        return false;
     }
     // No way to name it: the content goes to a named temporary file instead.
     const int copy = CopyToNamed(p.fd, p.tmpBase, p.existed ? &p.oldStat : nullptr, p.mode, &p.tmp);
@@ -456,7 +474,7 @@ void DropRewrite(PreparedRewrite& p) {
 
 // Renames the prepared content over the file, when the file is still what readAs
 // holds (FileChangedError otherwise). Failures drop the rewrite and throw.
-void CommitRewrite(PreparedRewrite& p, const FileBuffer* readAs) {
+void CommitRewrite(PreparedRewrite& p, const FileBuffer* readAs, const StagingFolders& staging) {
     const auto check = [&] {
         try {
             CheckUnchanged(p.path, p.target, readAs);
@@ -466,11 +484,13 @@ void CommitRewrite(PreparedRewrite& p, const FileBuffer* readAs) {
         }
     };
     // The old file is compared (a whole read) while the new content still has no name,
-    // so that a run killed meanwhile leaves nothing in the folder: only the two calls
-    // that name and rename it lie between. A copy made to name it takes as long as a
-    // write, so the file is compared again after it, just before the rename.
+    // so that a run killed meanwhile leaves nothing behind: only the two calls that name
+    // and rename it lie between, and the name lies in the staging folder where there is
+    // one. A copy made to name it takes as long as a write, so the file is compared
+    // again after it, just before the rename.
     check();
-    if (NameRewrite(p)) check();
+    if (NameRewrite(p, staging)) check();
+    if (test_hooks::whileNamed) test_hooks::whileNamed(p.path, p.tmp);
     if (rename(p.tmp.c_str(), p.target.c_str()) != 0) {
         const int err = errno;
         DropRewrite(p);
@@ -483,13 +503,16 @@ void CommitRewrite(PreparedRewrite& p, const FileBuffer* readAs) {
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs) {
+void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs,
+                         const StagingFolders& staging) {
     PreparedRewrite p;
     if (!PrepareRewrite(path, produce, true, p)) {
         WriteInPlace(path, p.target, produce, readAs);
         return;
     }
-    CommitRewrite(p, readAs);
+    CommitRewrite(p, readAs, staging);
+    // The file's new name is what must survive a power cut; a staged name that comes
+    // back with the old one is a leftover like any other, its caller's to remove.
     SyncFolder(p.folder);
 }
 
@@ -591,7 +614,7 @@ void RewriteBatch::commit() {
         for (; next < entries.size(); ++next) {
             Entry& e = *entries[next];
             try {
-                CommitRewrite(e.rewrite, e.readAs.stamp().valid() ? &e.readAs : nullptr);
+                CommitRewrite(e.rewrite, e.readAs.stamp().valid() ? &e.readAs : nullptr, hooks_.staging);
                 written.push_back(&e.rewrite.path);
             } catch (const FileChangedError& changed) {
                 if (hooks_.changed) hooks_.changed(e.rewrite.path, changed);
@@ -639,8 +662,37 @@ bool RemoveLeftoverTemporary(const std::string& folder, std::string_view name) {
     return removed;
 }
 
+bool IsStagedRewriteName(std::string_view name) {
+    if (name.size() != kTempMark.size() + kTempRandom || name.substr(0, kTempMark.size()) != kTempMark) return false;
+    for (char c : name.substr(kTempMark.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+size_t RemoveLeftoverStaged(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return 0;
+    size_t removed = 0;
+    while (dirent* e = readdir(d)) {
+        if (!IsStagedRewriteName(e->d_name)) continue;
+        const std::string path = folder + e->d_name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held{}, named{};
+        // Still the file opened, a regular one, and nobody writing it.
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lstat(path.c_str(), &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            unlink(path.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(d);
+    return removed;
+}
+
 namespace test_hooks {
 void (*whileChecking)(const std::string& path) = nullptr;
+void (*whileNamed)(const std::string& path, const std::string& tmp) = nullptr;
 } // namespace test_hooks
 
 } // namespace kwerda

@@ -98,18 +98,30 @@ int ReadWholeFileIfWanted(const FileName& file, FileBuffer& buf, size_t limit, s
 // failure (a folder gives EISDIR; anything but a regular file gives EINVAL).
 int ReadWholeFile(const std::string& path, std::string& out);
 
+// Where a rewrite's new content may take its temporary name away from the file it is
+// to replace: a folder (ending in '/') that the caller keeps on the file system device,
+// or "" where it has none. The name there is ".kwerda-XXXXXX" (IsStagedRewriteName).
+using StagingFolders = std::function<std::string(uint64_t device)>;
+
 // Replaces the file at path by bytes as a whole, so that whenever the program stops
 // (killed, power cut) the file is either the old one or the new one in full:
 //  - the new content goes to a nameless file in the same folder (O_TMPFILE), or where
-//    the file system has none to a file named ".NAME.kwerda-XXXXXX", locked (flock) for
-//    as long as the rewrite runs;
+//    the file system has none to a file named ".NAME.kwerda-XXXXXX" beside it, locked
+//    (flock) for as long as the rewrite runs;
 //  - it is given the old file's permissions (and owner, where allowed) and flushed to
-//    disk (fsync), then (once the old file is found unchanged, below) given a temporary
-//    name and renamed over the old file at once, and the folder is flushed so that the
-//    rename itself survives a power cut.
-// A temporary file left by a rewrite that was killed (between those two calls, or all
-// along where there is no nameless file) is removed by the next run that lists the
-// folder (RemoveLeftoverTemporary). A link is followed: the file it points to
+//    disk (fsync); then the old file is found unchanged (below) while the new content
+//    still has no name, and only then is it given a temporary name and renamed over the
+//    old file at once, and the folder is flushed so that the rename itself survives a
+//    power cut.
+// The temporary name lies in the staging folder that staging gives for the file's file
+// system, when it gives one (a rename moves a file between folders of one file system),
+// so that a run killed between naming and renaming leaves nothing in the user's folders;
+// otherwise (no staging folder, none on that file system, a folder that refuses the
+// name) it is ".NAME.kwerda-XXXXXX" beside the file. A temporary file left beside the
+// file by a rewrite that was killed (between those two calls, or all along where there
+// is no nameless file) is removed by the next run that lists the folder
+// (RemoveLeftoverTemporary); one left in a staging folder is the caller's to remove
+// (RemoveLeftoverStaged). A link is followed: the file it points to
 // is replaced and the link stays. A file that exists and that the user may not write
 // fails as writing it in place would. When the folder does not let us create the
 // temporary file but the file itself is writable, the file is written in place.
@@ -119,12 +131,14 @@ int ReadWholeFile(const std::string& path, std::string& out);
 // and FileChangedError is thrown. Other
 // failures (a full disk, a size limit) leave the old file and throw std::runtime_error
 // with the system's error text.
-void WriteFileAtomically(const std::string& path, std::string_view bytes, const FileBuffer* readAs = nullptr);
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const FileBuffer* readAs = nullptr,
+                         const StagingFolders& staging = {});
 
 // The same for content made piece by piece: produce hands each piece, in order, to the
 // function it is given, so a large file is written without holding it whole.
 using FileProducer = std::function<void(const std::function<void(std::string_view)>& write)>;
-void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs = nullptr);
+void WriteFileAtomically(const std::string& path, const FileProducer& produce, const FileBuffer* readAs = nullptr,
+                         const StagingFolders& staging = {});
 
 // Rewrites of many files, one after the other, each made as WriteFileAtomically makes
 // one but with the flushes to disk shared: the new contents of up to maxFiles files (or
@@ -133,7 +147,8 @@ void WriteFileAtomically(const std::string& path, const FileProducer& produce, c
 // the order the files came, one more flush, and the hook written for each file renamed.
 // A kill or a power cut at any moment leaves every file either old or new in full.
 // A file found changed since it was read (readAs) is left as it is now and told to the
-// hook changed; the others go on. A failure (a full disk, a rename refused) writes the
+// hook changed; the others go on. The temporary names lie where the hook staging says
+// (as for WriteFileAtomically). A failure (a full disk, a rename refused) writes the
 // files before the failing one and none after it, and throws std::runtime_error.
 // Destroyed with rewrites not committed, it drops them: those files stay as they were.
 class RewriteBatch {
@@ -142,6 +157,7 @@ public:
         std::function<void()> beforeRenames;
         std::function<void(const std::string& path)> written;
         std::function<void(const std::string& path, const FileChangedError& e)> changed;
+        StagingFolders staging;
     };
     explicit RewriteBatch(Hooks hooks, size_t maxFiles = 1024, size_t maxBytes = size_t(64) << 20);
     ~RewriteBatch();
@@ -177,11 +193,23 @@ bool IsRewriteTemporaryName(std::string_view name);
 // running rewrite holding it (its lock is free). True when it was removed.
 bool RemoveLeftoverTemporary(const std::string& folder, std::string_view name);
 
+// True when name has the form of a rewrite's temporary name in a staging folder:
+// ".kwerda-" followed by six letters or digits.
+bool IsStagedRewriteName(std::string_view name);
+
+// Removes from the staging folder (ending in '/') every file of a staged temporary name
+// that no running rewrite holds (its lock is free), that is whose rewrite was killed.
+// Returns how many were removed.
+size_t RemoveLeftoverStaged(const std::string& folder);
+
 namespace test_hooks {
 // Called, when set, inside the check that a file to be replaced is still what was read:
 // after its stamp was compared and before its bytes are. Tests set it to stop a
 // rewrite there; nothing else may.
 extern void (*whileChecking)(const std::string& path);
+// Called, when set, once the new content of path has its temporary name (tmp) and
+// before it is renamed over path. Tests only.
+extern void (*whileNamed)(const std::string& path, const std::string& tmp);
 } // namespace test_hooks
 
 } // namespace kwerda

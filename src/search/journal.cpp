@@ -150,6 +150,20 @@ bool BeingWritten(const std::string& runFolder) {
     return held;
 }
 
+// Makes runFolder's staging folder when state says it is not made yet; the folder, or ""
+// when it cannot be made.
+std::string StagingIn(const std::string& runFolder, int& state) {
+    if (state == 0) state = mkdir((runFolder + "staging").c_str(), 0700) == 0 || errno == EEXIST ? 1 : -1;
+    return state > 0 ? runFolder + "staging/" : std::string();
+}
+
+// Removes what a run killed between naming a new content and renaming it left in its
+// staging folder (only names that no running rewrite holds), and the folder once empty.
+void ClearStaging(const std::string& runFolder) {
+    RemoveLeftoverStaged(runFolder + "staging/");
+    rmdir((runFolder + "staging").c_str());
+}
+
 void RemoveRun(const std::string& runFolder) {
     std::error_code ec;
     std::filesystem::remove_all(runFolder, ec);
@@ -372,6 +386,11 @@ void UndoJournal::afterRewrite(const std::string& path) {
     append("written\t" + std::to_string(files_) + '\t' + std::to_string(ns), false);
 }
 
+std::string UndoJournal::stagingFolder(uint64_t device) {
+    if (run_.empty() || device != device_) return {};
+    return StagingIn(runFolder_, staging_);
+}
+
 void UndoJournal::finish() {
     if (journalFd_ >= 0) {
         fdatasync(journalFd_);
@@ -379,6 +398,9 @@ void UndoJournal::finish() {
         journalFd_ = -1;
     }
     std::vector<UndoRunEntry> runs = ListUndoRuns(folder_);
+    // This run's renames are all done; a run still replacing keeps its staged names.
+    for (const UndoRunEntry& r : runs)
+        if (!BeingWritten(r.folder)) ClearStaging(r.folder);
     uint64_t total = 0;
     for (const UndoRunEntry& r : runs) total += r.bytes;
     for (const UndoRunEntry& r : runs) {
@@ -451,6 +473,14 @@ UndoReport UndoRun(const UndoRunEntry& run) {
         throw std::runtime_error("Run " + run.run + " is still replacing; it can be undone once it ends.");
     UndoReport report;
     JournalReader journal(run.folder + "journal");
+    // The restored contents are named in the run's staging folder before their renames,
+    // as the run named its new ones, where they lie on the journal's file system.
+    struct stat runStat{};
+    const bool runStatted = stat(run.folder.c_str(), &runStat) == 0;
+    int staging = 0;
+    const StagingFolders stagingFor = [&](uint64_t device) {
+        return runStatted && device == runStat.st_dev ? StagingIn(run.folder, staging) : std::string();
+    };
     FileBuffer current;
     std::string copy;
     for (auto it = run.files.rbegin(); it != run.files.rend(); ++it) {
@@ -476,7 +506,7 @@ UndoReport UndoRun(const UndoRunEntry& run) {
         }
         try {
             // Only while the file is still what was just read and hashed.
-            WriteFileAtomically(e.path, copy, &current);
+            WriteFileAtomically(e.path, copy, &current, stagingFor);
             report.restored.push_back(e.path);
         } catch (const FileChangedError&) {
             report.changed.push_back(e.path);
@@ -487,6 +517,7 @@ UndoReport UndoRun(const UndoRunEntry& run) {
     if (report.changed.empty() && report.failed.empty()) {
         RemoveRun(run.folder);
     } else {
+        ClearStaging(run.folder);
         int fd = open((run.folder + "undone").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) close(fd);
     }

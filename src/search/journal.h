@@ -16,7 +16,10 @@
 // Reading stops at the first line that is cut short or fails its check, and at old
 // bytes cut short: a crash can only cut the end, and a file whose record is not whole
 // was never renamed. An "undone" file beside the journal marks a run that was undone
-// but left files behind.
+// but left files behind. UNDO/N/staging/ is where the run names new contents that lie on
+// the journal's file system for the moment before their renames, so that a run killed
+// then leaves no file in the user's folders; such a name left by a killed run is no part
+// of the journal (undo never reads it) and the next run removes it (finish).
 #include "search/search_run.h"
 
 #include <cstdint>
@@ -53,8 +56,11 @@ public:
     bool wantsHashes() const override { return true; }
     void flush() override;
     void afterRewrite(const std::string& path) override;
+    // The run's staging folder, for a device that is the journal's.
+    std::string stagingFolder(uint64_t device) override;
 
-    // After the run: drops the oldest runs while all runs together take more than the
+    // After the run: removes what killed runs left in their staging folders, and drops
+    // the oldest runs while all runs together take more than the
     // limit (this run stays, whatever its size, and so do runs still replacing).
     void finish();
 
@@ -73,6 +79,7 @@ private:
     int journalFd_ = -1;
     uint64_t device_ = 0; // the journal's file system
     bool linked_ = false; // old inodes linked since the last flush
+    int staging_ = 0;     // the staging folder: 0 not made yet, 1 made, -1 refused
     int files_ = 0;
     std::string line_;
 };

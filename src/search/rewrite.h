@@ -39,6 +39,10 @@ public:
     virtual void flush() {}
     // Called once path holds the new bytes.
     virtual void afterRewrite(const std::string& path) {}
+    // A folder of its own on the file system device where the run may name new contents
+    // for the moment before their renames, so that a kill then leaves nothing in the
+    // user's folders (see StagingFolders); "" for none.
+    virtual std::string stagingFolder(uint64_t device) { return {}; }
 };
 
 // One replaced match: the search text's [start, end) and the text put in its place.

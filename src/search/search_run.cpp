@@ -80,7 +80,8 @@ RunResult RunSearch(const RunOptions& o, SearchEvents& events, const std::atomic
         },
         [&](const std::string& path, const FileChangedError& e) {
             ReportNotWritten(events, result.notWritten, path, e);
-        }});
+        },
+        [&o](uint64_t device) { return o.rewrites ? o.rewrites->stagingFolder(device) : std::string(); }});
     if (o.replace) searcher.setRewriteBatch(&batch);
     bool stopped = false;
     RunContext run{o, expr, folders, nullptr, rep, events, stop, cancel, result.notWritten};
