@@ -4,7 +4,9 @@
 # first nine tenths of the time a whole run takes; right after each kill, before any
 # other run lists the folder, every file must be the old one or the new one in full, and
 # no file may stand in the tree that was not there before (a rewrite's
-# ".NAME.kwerda-XXXXXX" included).
+# ".NAME.kwerda-XXXXXX" included). The names a killed run left in its undo journal's
+# staging folder are counted apart ("staged"): they are no part of the tree, and the next
+# run removes them.
 # Usage: tests/kill_rewrite.sh PATH/TO/kwerda-cli [FOLDER]
 #   FOLDER defaults to drivers/net of the benchmark corpus (bench/corpus.sh).
 # Env: ROUNDS (default 20); EXPR and REPL, the replacement (default: the word "static"
@@ -41,7 +43,7 @@ changed=$(awk 'FNR == NR {o[$2] = $1; next} $1 != o[$2] {n++} END {print n + 0}'
 printf 'folder: %s, %d files, %d changed by a whole run of %.2f s\n' "$SOURCE" "$(wc -l < "$WORK/old.sha")" \
   "$changed" "$(echo "$full_ns / 1000000000" | bc -l)"
 
-checked=0 torn=0 left=0 status=0
+checked=0 torn=0 left=0 staged=0 status=0
 for ((round = 1; round <= ROUNDS; round++)); do
   rm -rf "$WORK/tree" "$WORK/home"
   cp -a "$WORK/old" "$WORK/tree"
@@ -65,12 +67,15 @@ for ((round = 1; round <= ROUNDS; round++)); do
     (cd "$WORK/tree" && find . -name '.*.kwerda-*') | sed 's/^/  left: /'
   fi
   broken=$((bad - extra + missing))
-  printf 'round %2d: killed after %6.3f s: %s; %d files checked, %d new, %d torn or gone, %d left\n' "$round" \
-    "$(echo "$delay_ns / 1000000000" | bc -l)" "$killed" "$files" "$news" "$broken" "$extra"
+  in_journal=$(find "$WORK/home/undo" -path '*/staging/.kwerda-*' 2>/dev/null | wc -l)
+  printf 'round %2d: killed after %6.3f s: %s; %d files checked, %d new, %d torn or gone, %d left, %d staged\n' \
+    "$round" "$(echo "$delay_ns / 1000000000" | bc -l)" "$killed" "$files" "$news" "$broken" "$extra" "$in_journal"
   checked=$((checked + files))
   torn=$((torn + broken))
   left=$((left + extra))
+  staged=$((staged + in_journal))
 done
-printf 'total: %d rounds, %d files checked, %d torn or gone, %d left\n' "$ROUNDS" "$checked" "$torn" "$left"
+printf 'total: %d rounds, %d files checked, %d torn or gone, %d left, %d staged in the journal\n' "$ROUNDS" \
+  "$checked" "$torn" "$left" "$staged"
 [ "$torn" -eq 0 ] && [ "$left" -eq 0 ] || status=1
 exit "$status"

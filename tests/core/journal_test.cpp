@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -435,6 +437,87 @@ TEST(Journal, ARunKilledAtAnyStepIsUndoneToTheOriginalTree) {
             EXPECT_EQ(Snapshot(t / "d/"), original);
         }
     }
+}
+
+namespace {
+int namesBeforeKill = 0;
+} // namespace
+
+// Killed between giving a new content its name and renaming it: the name lies in the
+// run's staging folder, not in the tree; the next run removes it, but not the staged names
+// of a run still replacing; undo gives back the original tree and never reads it.
+TEST(Journal, ARunKilledBetweenNamingAndRenamingLeavesItsNameWithTheJournalOnly) {
+    TempDir t;
+    t.write("d/1", "kot\n");
+    t.write("d/2", "a kot b\r\n");
+    t.write("d/3", "kot kot");
+    t.write("e/f", "kot");
+    const Tree original = Snapshot(t / "d/");
+    const std::string undo = t / "undo/";
+    const int probe = open((t / "d").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) GTEST_SKIP() << "no O_TMPFILE here: " << std::strerror(errno);
+    close(probe);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        namesBeforeKill = 1; // the second file
+        test_hooks::whileNamed = [](const std::string&, const std::string&) {
+            if (namesBeforeKill-- == 0) raise(SIGKILL);
+        };
+        RunOptions o;
+        o.folders = t / "d/";
+        o.mask = "*";
+        o.expression = "kot";
+        o.replace = true;
+        o.replacement = "pies";
+        o.threads = 1;
+        UndoJournal journal(undo, UndoRunInfo{o.folders, "*", "kot", "pies", "UTF-8"});
+        o.rewrites = &journal;
+        NoSink sink;
+        RunSearch(o, sink);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(t / "d")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(TempDir::read(t / "d/1"), "pies\n");
+    EXPECT_EQ(TempDir::read(t / "d/2"), "a kot b\r\n");
+    const UndoRunEntry killed = ListUndoRuns(undo).at(0);
+    std::vector<std::string> staged;
+    for (const auto& e : std::filesystem::directory_iterator(killed.folder + "staging"))
+        staged.push_back(e.path().filename());
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_TRUE(IsStagedRewriteName(staged[0])) << staged[0];
+    EXPECT_EQ(TempDir::read(killed.folder + "staging/" + staged[0]), "a pies b\r\n");
+
+    // Another program replacing meanwhile, with a staged name of its own.
+    UndoJournal running(undo, UndoRunInfo{t / "e/", "*", "x", "y", "UTF-8"});
+    FileRewrite g{"x", "y"};
+    ASSERT_TRUE(running.beforeRewrite(t / "e/f", g));
+    struct stat st{};
+    ASSERT_EQ(stat(undo.c_str(), &st), 0);
+    const std::string runningStaging = running.stagingFolder(st.st_dev);
+    ASSERT_FALSE(runningStaging.empty());
+    EXPECT_EQ(running.stagingFolder(st.st_dev + 1), "");
+    t.write(runningStaging.substr(t.path().size()) + ".kwerda-AAAAAA", "y");
+
+    // The next run, whatever it rewrites, removes the killed run's staged name only.
+    Replace(t / "e/", "kot", "kos", undo);
+    EXPECT_FALSE(std::filesystem::exists(killed.folder + "staging"));
+    EXPECT_TRUE(std::filesystem::exists(runningStaging + ".kwerda-AAAAAA"));
+    running.finish();
+
+    const UndoReport report = UndoRun(ListUndoRuns(undo).at(0));
+    EXPECT_EQ(report.restored, std::vector<std::string>{t / "d/1"});
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_TRUE(report.changed.empty());
+    EXPECT_EQ(Snapshot(t / "d/"), original);
 }
 
 TEST(Journal, UndoFolderFollowsTheChosenProgramFolderElseXdgDataHome) {

@@ -395,6 +395,9 @@ struct KillMoment {
     uint32_t event; // an inotify event of the folder to count (0: none)
     int count;      // the moment comes with this many of them
     int delayMs;    // and so many milliseconds later
+    // Run without the undo journal, so that the temporary names lie beside the files
+    // (with the journal they lie in its staging folder, where this test does not look).
+    bool noUndo;
     friend void PrintTo(const KillMoment& m, std::ostream* os) { *os << m.name; }
 };
 
@@ -415,7 +418,9 @@ TEST_P(KillTest, EveryFileIsOldOrNewAndTheNextRunLeavesNoTemporary) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
-    const pid_t pid = StartCli({"search", "-d", folder, "-e", "old", "-r", "new", "-q"}, t.path());
+    std::vector<std::string> args = {"search", "-d", folder, "-e", "old", "-r", "new", "-q"};
+    if (m.noUndo) args.push_back("--no-undo");
+    const pid_t pid = StartCli(args, t.path());
     ASSERT_GT(pid, 0);
 
     // Stopped at the moment (the process may be a little further by then), then killed.
@@ -469,12 +474,13 @@ TEST_P(KillTest, EveryFileIsOldOrNewAndTheNextRunLeavesNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KillTest,
-                         ::testing::Values(KillMoment{"AtOnce", 0, 0, 0},
-                                           KillMoment{"WhenTheFirstTemporaryIsNamed", IN_CREATE, 1, 0},
-                                           KillMoment{"WhenTheFifthTemporaryIsNamed", IN_CREATE, 5, 0},
-                                           KillMoment{"AfterTheFirstRename", IN_MOVED_TO, 1, 0},
-                                           KillMoment{"TwoMillisecondsAfterTheThirdRename", IN_MOVED_TO, 3, 2},
-                                           KillMoment{"AfterTheTwelfthRename", IN_MOVED_TO, 12, 0}),
+                         ::testing::Values(KillMoment{"AtOnce", 0, 0, 0, false},
+                                           KillMoment{"WhenTheFirstTemporaryIsNamed", IN_CREATE, 1, 0, true},
+                                           KillMoment{"WhenTheFifthTemporaryIsNamed", IN_CREATE, 5, 0, true},
+                                           KillMoment{"AfterTheFirstRename", IN_MOVED_TO, 1, 0, false},
+                                           KillMoment{"TwoMillisecondsAfterTheThirdRename", IN_MOVED_TO, 3, 2, false},
+                                           KillMoment{"AfterTheTwelfthRename", IN_MOVED_TO, 12, 0, false},
+                                           KillMoment{"AfterTheFirstRenameWithoutUndo", IN_MOVED_TO, 1, 0, true}),
                          [](const ::testing::TestParamInfo<KillMoment>& info) { return std::string(info.param.name); });
 
 // ---- Killed while the old file is compared ----
@@ -545,3 +551,167 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileComparedTest,
                          ::testing::Values(CheckKill{"OneFile", 0, 0}, CheckKill{"FirstOfABatch", 4, 0},
                                            CheckKill{"ThirdOfABatch", 4, 2}, CheckKill{"LastOfABatch", 4, 3}),
                          [](const ::testing::TestParamInfo<CheckKill>& info) { return std::string(info.param.name); });
+
+// ---- Killed between naming and renaming ----
+
+namespace {
+
+struct NamedKill {
+    const char* name;
+    int files;    // rewritten together in one batch; 0: one file by WriteFileAtomically
+    int killAt;   // killed once the file of this index (from 0) is named
+    bool staging; // a staging folder is given on the files' file system
+    friend void PrintTo(const NamedKill& k, std::ostream* os) { *os << k.name; }
+};
+
+class KilledWhileNamedTest : public ::testing::TestWithParam<NamedKill> {};
+
+int namesLeft = 0;
+
+std::vector<std::string> Staged(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& n : Names(folder))
+        if (IsStagedRewriteName(n)) out.push_back(n);
+    return out;
+}
+
+} // namespace
+
+// The moment between giving the new content a name and renaming it over the file: with a
+// staging folder the name lies there and the user's folder holds only its own files; the
+// staged leftover is removed once its writer is dead. Without one the name lies beside
+// the file, and the next run's listing removes it.
+TEST_P(KilledWhileNamedTest, LeavesTheNameInTheStagingFolderOnly) {
+    const NamedKill& k = GetParam();
+    TempDir t;
+    const std::string folder = t.mkdir("d") + "/";
+    const std::string staging = t.mkdir("stage") + "/";
+    const int probe = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) GTEST_SKIP() << "no O_TMPFILE here: " << std::strerror(errno);
+    close(probe);
+    const int files = std::max(k.files, 1);
+    std::vector<std::string> paths;
+    for (int i = 0; i < files; ++i) paths.push_back(t.write("d/f" + std::to_string(i), "old " + std::to_string(i)));
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        namesLeft = k.killAt;
+        test_hooks::whileNamed = [](const std::string&, const std::string&) {
+            if (namesLeft-- == 0) raise(SIGKILL);
+        };
+        struct stat st{};
+        if (stat(staging.c_str(), &st) != 0) _exit(3);
+        const StagingFolders stagingFor = [&](uint64_t device) {
+            return k.staging && device == st.st_dev ? staging : std::string();
+        };
+        if (k.files == 0) {
+            FileBuffer read;
+            if (ReadWholeFile(paths[0], read) != 0) _exit(3);
+            WriteFileAtomically(paths[0], "new 0", &read, stagingFor);
+        } else {
+            RewriteBatch batch({{}, {}, {}, stagingFor});
+            for (int i = 0; i < files; ++i) {
+                FileBuffer read;
+                if (ReadWholeFile(paths[i], read) != 0) _exit(3);
+                batch.add(paths[i], "new " + std::to_string(i), std::move(read));
+            }
+            batch.commit();
+        }
+        _exit(0); // not killed: the moment was never reached
+    }
+    ASSERT_EQ(Wait(pid), -SIGKILL);
+
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(TempDir::read(paths[i]), (i < k.killAt ? "new " : "old ") + std::to_string(i)) << paths[i];
+    if (k.staging) {
+        EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+        EXPECT_EQ(Names(folder).size(), size_t(files));
+        ASSERT_EQ(Staged(staging).size(), 1u);
+        EXPECT_EQ(RemoveLeftoverStaged(staging), 1u);
+        EXPECT_EQ(Names(staging), std::vector<std::string>{});
+    } else {
+        ASSERT_EQ(Temporaries(folder).size(), 1u);
+        EXPECT_EQ(Temporaries(folder)[0].rfind(".f" + std::to_string(k.killAt) + ".kwerda-", 0), 0u);
+        EXPECT_EQ(Names(staging), std::vector<std::string>{});
+        EXPECT_TRUE(RemoveLeftoverTemporary(folder, Temporaries(folder).at(0)));
+        EXPECT_EQ(Names(folder).size(), size_t(files));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileNamedTest,
+                         ::testing::Values(NamedKill{"OneFileStaged", 0, 0, true},
+                                           NamedKill{"FirstOfABatchStaged", 4, 0, true},
+                                           NamedKill{"ThirdOfABatchStaged", 4, 2, true},
+                                           NamedKill{"LastOfABatchStaged", 4, 3, true},
+                                           NamedKill{"ThirdOfABatchBeside", 4, 2, false}),
+                         [](const ::testing::TestParamInfo<NamedKill>& info) { return std::string(info.param.name); });
+
+namespace {
+
+std::string namedAs;
+size_t removedWhileNamed = 0;
+std::string stagingOfTest;
+
+} // namespace
+
+// A staged name whose rewrite still runs is not a leftover: it is kept until renamed. The
+// file keeps its permissions through the staging folder, and a staging folder that
+// refuses the name (here: gone) sends it beside the file, as without one.
+TEST(StagedRewrites, ALiveRewriteKeepsItsNameAndARefusingFolderSendsItBesideTheFile) {
+    TempDir t;
+    const std::string folder = t.mkdir("d") + "/";
+    const int probe = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) GTEST_SKIP() << "no O_TMPFILE here: " << std::strerror(errno);
+    close(probe);
+    stagingOfTest = t.mkdir("stage") + "/";
+    const std::string path = t.write("d/f", "old");
+    chmod(path.c_str(), 0640);
+    test_hooks::whileNamed = [](const std::string&, const std::string& tmp) {
+        namedAs = tmp;
+        removedWhileNamed = RemoveLeftoverStaged(stagingOfTest);
+    };
+    struct Case {
+        std::string staging;
+        bool staged;
+    } cases[] = {{stagingOfTest, true}, {t / "gone/", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.staging);
+        namedAs.clear();
+        removedWhileNamed = 99;
+        FileBuffer read;
+        ASSERT_EQ(ReadWholeFile(path, read), 0);
+        WriteFileAtomically(path, "new " + c.staging, &read, [&](uint64_t) { return c.staging; });
+        EXPECT_EQ(TempDir::read(path), "new " + c.staging);
+        EXPECT_EQ(removedWhileNamed, 0u);
+        const std::string expectedFolder = c.staged ? stagingOfTest : folder;
+        EXPECT_EQ(namedAs.substr(0, namedAs.rfind('/') + 1), expectedFolder);
+        const std::string name = namedAs.substr(namedAs.rfind('/') + 1);
+        EXPECT_EQ(c.staged ? IsStagedRewriteName(name) : IsRewriteTemporaryName(name), true) << name;
+        struct stat st{};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"f"});
+        EXPECT_EQ(Names(stagingOfTest), std::vector<std::string>{});
+    }
+    test_hooks::whileNamed = nullptr;
+}
+
+TEST(StagedRewrites, NamesOfTheirFormAreKnownAndOnlyThoseAreRemoved) {
+    struct Case {
+        const char* name;
+        bool staged;
+    } cases[] = {{".kwerda-Ab12Cd", true}, {".kwerda-Ab12C", false},  {"kwerda-Ab12Cd", false},
+                 {".kwerda-Ab12C!", false}, {".f.kwerda-Ab12Cd", false}, {".kwerda-Ab12Cde", false}};
+    TempDir t;
+    const std::string staging = t.mkdir("s") + "/";
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsStagedRewriteName(c.name), c.staged) << c.name;
+        t.write(std::string("s/") + c.name, "x");
+    }
+    EXPECT_EQ(RemoveLeftoverStaged(staging), 1u);
+    EXPECT_EQ(Names(staging).size(), std::size(cases) - 1);
+    EXPECT_TRUE(Staged(staging).empty());
+}
