@@ -67,7 +67,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
     (cd "$WORK/tree" && find . -name '.*.kwerda-*') | sed 's/^/  left: /'
   fi
   broken=$((bad - extra + missing))
-  in_journal=$(find "$WORK/home/undo" -path '*/staging/.kwerda-*' 2>/dev/null | wc -l)
+  # No undo folder yet when the run was killed before its first rewrite.
+  in_journal=$({ find "$WORK/home/undo" -path '*/staging/.kwerda-*' 2>/dev/null || true; } | wc -l)
   printf 'round %2d: killed after %6.3f s: %s; %d files checked, %d new, %d torn or gone, %d left, %d staged\n' \
     "$round" "$(echo "$delay_ns / 1000000000" | bc -l)" "$killed" "$files" "$news" "$broken" "$extra" "$in_journal"
   checked=$((checked + files))
