@@ -9,7 +9,9 @@
 #   - the memory a record of search f costs beyond the run without matches (b);
 #   - the no-match search from a cold cache, when the page cache may be dropped (root);
 #   - a replacing run against rg -l -0 | xargs -0 sed -i -E on copies of the kernel tree,
-#     which must come out the same.
+#     which must come out the same;
+#   - the kernel tree as a git project with build output, searched with its ignore files
+#     against rg's defaults (bench/ignore_files.sh; IGNORE_RUNS=0 skips it).
 # Usage: bench/compare.sh PATH/TO/kwerda-cli [CORPUS_DIR]
 # Env: RUNS (default 3, after one warm-up run; the tools take turns, run by run), COLD_RUNS (default 3, 0 skips them),
 #      READ_LIMIT (path to the read_limit program; default beside kwerda-cli),
@@ -177,6 +179,12 @@ if [ "${REPLACE_RUNS:-1}" -gt 0 ]; then
     printf "replacing %s by %s (%d files, median of %d): kwerda-cli %.2f s (with its undo journal), rg -l -0 | xargs -0 sed -i -E %.2f s, kwerda/pipeline %.2f, trees %s\n",
       from, to, f, n, k, s, (s > 0 ? k/s : 0), v }'
   rm -rf "$WORK/kwerda-tree" "$WORK/sed-tree" "$WORK/data"
+fi
+
+# A real project searched with its ignore files honoured, against rg's defaults.
+if [ "${IGNORE_RUNS:-1}" -gt 0 ]; then
+  echo
+  RUNS=$RUNS bash "$HERE/ignore_files.sh" "$KWERDA" "$CORPUS/$TREE" "$WORK" || status=1
 fi
 
 if [ ${#new_digests[@]} -gt 0 ]; then

@@ -17,13 +17,15 @@ if [ "$what" = test ]; then
   # the desktop's own checkers of the installed tree
   pkgs+=(desktop-file-utils appstream shared-mime-info libxml2-utils libglib2.0-bin
          bash-completion groff-base)
+  # git is the reference the ignore-file tests compare with
+  pkgs+=(git)
 fi
 if [ "$what" = package ]; then
   # cpack finds executables with file; dpkg-shlibdeps is in dpkg-dev
   pkgs+=(dpkg-dev file lintian)
 fi
 if [ "$what" = bench ]; then
-  pkgs+=(hyperfine ripgrep ugrep xz-utils time)
+  pkgs+=(hyperfine ripgrep ugrep xz-utils time git)
 fi
 if [ "$what" = fuzz ]; then
   # clang 14 with libFuzzer and the sanitizer runtimes

@@ -41,7 +41,7 @@ _kwerda_cli() {
             return
             ;;
         -m | --mask | -e | --expr | -r | --replace | -C | --context | -j | --threads | \
-            --separator | --open | --close | --undo-limit)
+            --separator | --open | --close | --undo-limit | --exclude)
             return
             ;;
     esac
@@ -52,7 +52,8 @@ _kwerda_cli() {
             ;;
         search)
             COMPREPLY=($(compgen -W '--dir --mask --expr --expr-file --plain --ignore-case
-                --dotall --whole-words --no-subdirs --skip-binary --replace --crlf
+                --dotall --whole-words --no-subdirs --skip-binary --exclude --ignore-files
+                --skip-hidden --files --replace --crlf
                 --dry-run --no-undo --undo-limit --context --encoding --save-results
                 --format --out --separator --open --close --quiet --threads --settings
                 --save-settings --config --language --home' -- "$cur"))

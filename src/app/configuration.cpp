@@ -70,6 +70,7 @@ struct History {
 QList<History> histories(TGlowna& w) {
     return {{HistoryFiles::Katalogi, w.SzukajWPlikach->Katalog},
             {HistoryFiles::Maski, w.SzukajWPlikach->Maska},
+            {HistoryFiles::Wykluczenia, w.SzukajWPlikach->Wyklucz},
             {HistoryFiles::Zamiany1, w.SzukajWPlikach->ZamienNa1},
             {HistoryFiles::Zamiany2, w.PrzeszukajPlik->ZamienNa2}};
 }
@@ -94,6 +95,9 @@ void ReadConfiguration(TGlowna& w, const IniFile& ini) {
     readBool(ini, kSearch, "CaleSlowa", false, s.CaleSlowa1);
     readBool(ini, kSearch, "Zamieniaj", false, s.Zamieniaj1);
     readBool(ini, kSearch, "Podkatalogi", true, s.Podkatalogi);
+    s.Wyklucz->setEditText(text(ini.readString(kSearch, "Wyklucz", "")));
+    readBool(ini, kSearch, "PlikiIgnorowania", false, s.PlikiIgnorowania);
+    readBool(ini, kSearch, "PomijajUkryte", false, s.PomijajUkryte);
 
     SingleFilePage& p = *w.PrzeszukajPlik;
     setExpression(p.Wyrazenie2, ReadWholeText(ini, kFile, "Wyrazenie", ""));
@@ -147,6 +151,14 @@ void WriteConfiguration(TGlowna& w, IniFile& ini) {
     ini.writeBool(kSearch, "Podkatalogi", s.Podkatalogi->isChecked());
     ini.writeBool(kSearch, "Zamieniaj", s.Zamieniaj1->isChecked());
     ini.writeInteger(kSearch, "Rozdzielacz", s.topPanelHeight());
+    // Written once they leave their defaults, so that a configuration that never used
+    // them keeps its keys as they were.
+    if (!s.Wyklucz->currentText().isEmpty() || ini.keyExists(kSearch, "Wyklucz"))
+        writeText(ini, kSearch, "Wyklucz", s.Wyklucz->currentText());
+    if (s.PlikiIgnorowania->isChecked() || ini.keyExists(kSearch, "PlikiIgnorowania"))
+        ini.writeBool(kSearch, "PlikiIgnorowania", s.PlikiIgnorowania->isChecked());
+    if (s.PomijajUkryte->isChecked() || ini.keyExists(kSearch, "PomijajUkryte"))
+        ini.writeBool(kSearch, "PomijajUkryte", s.PomijajUkryte->isChecked());
 
     SingleFilePage& p = *w.PrzeszukajPlik;
     WriteWholeText(ini, kFile, "Wyrazenie", expressionForFile(p.Wyrazenie2));
@@ -225,6 +237,10 @@ void SaveHistories(TGlowna& w) {
         QStringList entries;
         for (int i = 0; i < h.box->count(); ++i)
             entries << h.box->itemText(i);
+        // The exclude history is made only once it has an entry.
+        if (entries.isEmpty() && h.box == w.SzukajWPlikach->Wyklucz &&
+            !QFileInfo::exists(w.programFolder() + QString::fromLatin1(h.file)))
+            continue;
         WriteHistoryFile(w.programFolder() + QString::fromLatin1(h.file), entries);
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The configuration file "Cfg.ini" and the four history files of the program folder:
+// The configuration file "Cfg.ini" and the history files of the program folder:
 // read once when the program starts, written once when it ends.
 //
 // Cfg.ini holds the options of the search page ("ZakladkaSzukajWPlikach"), of the
@@ -34,6 +34,7 @@ void WriteConfiguration(TGlowna& window, IniFile& ini);
 struct HistoryFiles {
     static constexpr const char* Katalogi = "Katalogi.ini";
     static constexpr const char* Maski = "Maski.ini";
+    static constexpr const char* Wykluczenia = "Wykluczenia.ini"; // the exclude field's
     static constexpr const char* Zamiany1 = "Zamiany1.ini";
     static constexpr const char* Zamiany2 = "Zamiany2.ini";
 };

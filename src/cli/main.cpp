@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "search/folders.h"
+#include "search/ignore_rules.h"
 #include "search/journal.h"
 #include "search/search_run.h"
 #include "search/unified_diff.h"
@@ -44,6 +45,13 @@ const char* kUsage =
     "  -s, --dotall            \".\" also matches line breaks\n"
     "  -w, --whole-words       whole words only (plain text only, as in the window)\n"
     "      --no-subdirs        do not search subfolders\n"
+    "      --exclude PATTERNS  leave out folders and files matching gitignore patterns (\";\" separates\n"
+    "                          them; repeatable): \"build/\" a folder at any depth, \"/doc\" only at the\n"
+    "                          top, \"src/**/*.o\", \"!keep.o\" takes a name back\n"
+    "      --ignore-files      honour .gitignore and .ignore files (and, in a git work tree,\n"
+    "                          .git/info/exclude and core.excludesFile); .git itself is left out\n"
+    "      --skip-hidden       leave out files and folders whose names begin with \".\"\n"
+    "      --files             print the files the run would search, one a line, and search nothing\n"
     "      --skip-binary       skip files that fail the text test\n"
     "  -r, --replace TEXT      replacing run with this replacement text\n"
     "      --crlf              a rewritten file gets CR LF after every line, the last one too\n"
@@ -106,6 +114,7 @@ struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values; // long name -> value
     std::map<std::string, bool> flags;
+    std::map<std::string, std::vector<std::string>> repeated; // every value, in order
 };
 
 struct OptionSpec {
@@ -126,6 +135,8 @@ const OptionSpec kSearchOptions[] = {
     {"settings", 0, true},      {"save-settings", 0, true}, {"config", 0, true},
     {"language", 0, true},      {"home", 0, true},         {"dry-run", 0, false},
     {"no-undo", 0, false},      {"undo-limit", 0, true},
+    {"exclude", 0, true},       {"ignore-files", 0, false}, {"skip-hidden", 0, false},
+    {"files", 0, false},
 };
 
 const OptionSpec kUndoOptions[] = {
@@ -179,6 +190,7 @@ Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
                 value = argv[++i];
             }
             a.values[option->longName] = value;
+            a.repeated[option->longName].push_back(value);
         } else {
             if (inlineValue) throw UsageError("option --" + std::string(option->longName) + " takes no value");
             a.flags[option->longName] = true;
@@ -383,6 +395,43 @@ std::string ReadExpressionFile(const std::string& path) {
     return bytes;
 }
 
+// The exclude field of a run, or a usage error naming what is wrong with it.
+void CheckExcluded(const std::string& field) {
+    std::vector<IgnorePattern> patterns;
+    const ExcludeFieldError e = ReadExcludeField(field, patterns);
+    if (e.kind == ExcludeFieldError::EmptyPattern)
+        throw UsageError("--exclude: an empty pattern (two \";\" in a row, or one at either end)");
+    if (e.kind == ExcludeFieldError::UnterminatedClass)
+        throw UsageError("--exclude: \"[\" never closed in pattern \"" + e.pattern + "\"");
+}
+
+// --files: the files the run would search, one a line, nothing searched. Exit status 0
+// when there is one, 1 when there is none.
+int ListRunFiles(const RunOptions& o, CliSink& sink) {
+    std::vector<UnreadIgnoreFile> unread;
+    const unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : 1u;
+    const std::vector<FolderFiles> folders =
+        WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads, o.exclusions, &unread);
+    for (const UnreadIgnoreFile& u : unread) sink.onSkipped(u.path, u.error);
+    Output out(std::nullopt);
+    std::string buffer;
+    bool any = false;
+    for (const FolderFiles& f : folders) {
+        if (f.error) sink.onSkipped(f.path, f.error);
+        ForEachFileName(f.names, [&](std::string_view name) {
+            buffer.append(f.path).append(name).push_back('\n');
+            any = true;
+        });
+        if (buffer.size() >= 1 << 16) {
+            out.write(buffer);
+            buffer.clear();
+        }
+    }
+    out.write(buffer);
+    out.finish();
+    return any ? 0 : 1;
+}
+
 int Search(int argc, char** argv, Console& console) {
     Args a = Parse(argc, argv, 2, kSearchOptions);
     if (!a.positional.empty()) throw UsageError("unexpected argument: " + a.positional.front());
@@ -398,11 +447,19 @@ int Search(int argc, char** argv, Console& console) {
     }
     if (auto d = Value(a, "dir")) st.folder = *d;
     if (auto m = Value(a, "mask")) st.mask = *m;
+    if (auto it = a.repeated.find("exclude"); it != a.repeated.end()) {
+        st.excluded.clear();
+        for (const std::string& v : it->second) st.excluded += (st.excluded.empty() ? "" : ";") + v;
+    }
+    if (Flag(a, "ignore-files")) st.ignoreFiles = true;
+    if (Flag(a, "skip-hidden")) st.skipHidden = true;
+    CheckExcluded(st.excluded);
+    const bool listFiles = Flag(a, "files"); // needs no expression
     if (auto file = Value(a, "expr-file"))
         st.expression = ReadExpressionFile(*file);
     else if (auto e = Value(a, "expr"))
         st.expression = TypedExactly(*e, console, cp, setup.messages);
-    else if (!Value(a, "settings"))
+    else if (!Value(a, "settings") && !listFiles)
         throw UsageError("no expression: give -e TEXT or --expr-file FILE");
     if (Flag(a, "plain")) st.regular = false;
     if (Flag(a, "ignore-case")) st.caseSensitive = false;
@@ -419,6 +476,7 @@ int Search(int argc, char** argv, Console& console) {
     o.codePage = cp;
     o.folders = st.folder;
     o.mask = st.mask;
+    o.exclusions = WalkExclusions{st.excluded, st.ignoreFiles, st.skipHidden};
     o.expression = st.expression;
     o.expr.regular = st.regular;
     o.expr.caseSensitive = st.caseSensitive;
@@ -435,6 +493,11 @@ int Search(int argc, char** argv, Console& console) {
         int n = ContextFromText(*j);
         if (n < 1 || *j != std::to_string(n)) throw UsageError("--threads takes a whole number from 1 up");
         o.threads = n;
+    }
+
+    if (listFiles) {
+        CliSink sink(nullptr, nullptr, console);
+        return ListRunFiles(o, sink);
     }
 
     // A preview writes the diff to standard output in place of the export; a replacing

@@ -19,6 +19,12 @@ void SaveSearchSettings(IniFile& ini, const SearchSettings& s) {
     ini.writeBool(sec, "TrybWieloliniowy", s.dotAll);
     ini.writeBool(sec, "IgnorujPlikiBinarne", s.skipBinary);
     ini.writeBool(sec, "TylkoCaleSlowa", s.wholeWords);
+    const SearchSettings d;
+    if (s.excluded != d.excluded || ini.keyExists(sec, "Wyklucz")) ini.writeString(sec, "Wyklucz", s.excluded);
+    if (s.ignoreFiles != d.ignoreFiles || ini.keyExists(sec, "PlikiIgnorowania"))
+        ini.writeBool(sec, "PlikiIgnorowania", s.ignoreFiles);
+    if (s.skipHidden != d.skipHidden || ini.keyExists(sec, "PomijajUkryte"))
+        ini.writeBool(sec, "PomijajUkryte", s.skipHidden);
 }
 
 SearchSettings LoadSearchSettings(const IniFile& ini) {
@@ -36,6 +42,9 @@ SearchSettings LoadSearchSettings(const IniFile& ini) {
     s.dotAll = ini.readBool(sec, "TrybWieloliniowy", d.dotAll);
     s.skipBinary = ini.readBool(sec, "IgnorujPlikiBinarne", d.skipBinary);
     s.wholeWords = ini.readBool(sec, "TylkoCaleSlowa", d.wholeWords);
+    s.excluded = ini.readString(sec, "Wyklucz", d.excluded);
+    s.ignoreFiles = ini.readBool(sec, "PlikiIgnorowania", d.ignoreFiles);
+    s.skipHidden = ini.readBool(sec, "PomijajUkryte", d.skipHidden);
     return s;
 }
 

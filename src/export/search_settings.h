@@ -20,6 +20,10 @@ struct SearchSettings {
     bool dotAll = false;          // "TrybWieloliniowy"
     bool skipBinary = false;      // "IgnorujPlikiBinarne"
     bool wholeWords = false;      // "TylkoCaleSlowa"
+    // What the walk leaves out; off by default, and then not written at all.
+    std::string excluded;         // "Wyklucz": gitignore patterns separated by ';'
+    bool ignoreFiles = false;     // "PlikiIgnorowania": .gitignore, .ignore and git's own
+    bool skipHidden = false;      // "PomijajUkryte": names beginning with '.'
 
     bool operator==(const SearchSettings&) const = default;
 };
@@ -31,6 +35,9 @@ inline constexpr const char* kSearchSettingsSection = "Wyrazenie";
 // IgnorujPlikiBinarne, TylkoCaleSlowa. Texts are written as they are (their first line
 // only, for the three one-line texts); the expression goes through WriteWholeText, so
 // one with line breaks (key "WyrazenieHex") comes back whole. Options are "1"/"0".
+// Then Wyklucz, PlikiIgnorowania and PomijajUkryte, each only when it is not at its
+// default or the file holds it already, so that the settings of a run that leaves
+// nothing out are the eleven keys alone.
 // Every other line of the file stays. Throws IniWriteError; keys written before the
 // failing one stay in the file.
 void SaveSearchSettings(IniFile& ini, const SearchSettings& s);

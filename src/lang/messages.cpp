@@ -73,6 +73,8 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JWyrazenieSiePoddalo", &Messages::JWyrazenieSiePoddalo},
         {"JPlikDuzy", &Messages::JPlikDuzy},
         {"JWczytywaniePliku", &Messages::JWczytywaniePliku},
+        {"JWykluczPustyWzorzec", &Messages::JWykluczPustyWzorzec},
+        {"JWykluczNiezamknietyNawias", &Messages::JWykluczNiezamknietyNawias},
     }};
     return table;
 }

@@ -81,6 +81,10 @@ struct Messages {
         "Plik %s ma %s MB. Strona „Przeszukaj plik” będzie go wczytywać długo i zajmie około %s MB "
         "pamięci. Otworzyć go mimo to?";
     std::string JWczytywaniePliku = "Wczytywanie pliku %s...";
+    // The exclude field holds a pattern that cannot be read: an empty one (two ';' in
+    // a row), or one whose "[" is never closed (the pattern).
+    std::string JWykluczPustyWzorzec = "Pole „Wyklucz” zawiera pusty wzorzec (dwa znaki „;” obok siebie?)";
+    std::string JWykluczNiezamknietyNawias = "Wzorzec „%s” w polu „Wyklucz” nie zamyka nawiasu „[”";
 
     static std::string builtInGenerator();
     static std::string builtInLicence();
@@ -89,7 +93,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 46;
+    static constexpr size_t Count = 48;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

@@ -1,6 +1,7 @@
 #include "search/folders.h"
 
 #include "platform/file_io.h"
+#include "search/ignore_rules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <system_error>
@@ -65,12 +67,41 @@ DIR* ReadFolder(const std::string& folder, std::vector<DirEntry>& entries, int* 
 // A folder of a walk: where it stands, the folder it was found in (so that a link back
 // to a folder on its own path is recognised) and whether the folders below it are
 // walked too.
+struct WalkNode;
+
+// The patterns of the ignore files of one folder (its .gitignore, then its .ignore, so
+// that the latter wins), over those of the folders above it.
+struct IgnoreFrame {
+    std::vector<IgnorePattern> patterns;
+    size_t baseLen = 0; // the length of the folder's path relative to the ignore root
+    std::shared_ptr<const IgnoreFrame> parent;
+};
+
+// What one element of the folder field leaves out, the same for all its folders.
+struct WalkFilter {
+    bool active = false;      // anything to leave out at all
+    bool ignoreFiles = false;
+    bool skipHidden = false;
+    std::vector<IgnorePattern> exclude; // the exclude field
+    size_t elementOffset = 0; // the length of the element's path relative to the ignore root
+    // The patterns of .git/info/exclude over those of core.excludesFile, relative to the
+    // work tree's top (the ignore root then).
+    std::vector<IgnorePattern> global;
+    // Ignore files that could not be read, shared by the threads of a level.
+    std::mutex* unreadLock = nullptr;
+    std::vector<UnreadIgnoreFile>* unread = nullptr;
+};
+
 struct WalkNode {
     std::string path;
     dev_t dev = 0;
     ino_t ino = 0;
     long parent = -1;
     bool descend = false;
+    // For a walk that leaves things out: the folder's path relative to the ignore root
+    // (empty, or ending in '/'), and the ignore files that hold in it.
+    std::string rel;
+    std::shared_ptr<const IgnoreFrame> rules;
 };
 
 // Which directory a listing read: its device, inode and mount, when known.
@@ -108,24 +139,98 @@ bool IsListedFile(const DirEntry& e, const struct stat& st, int statErr) {
     return S_ISREG(st.st_mode);
 }
 
+void NoteUnread(const WalkFilter& filter, std::string path, int error) {
+    if (!filter.unread) return;
+    const std::lock_guard<std::mutex> lock(*filter.unreadLock);
+    filter.unread->push_back({std::move(path), error});
+}
+
+// The patterns of the ignore file name in the folder open as dirFd, when its listing
+// holds one (so that a folder without one costs no system call); one that cannot be read
+// is noted and left out.
+void ReadIgnoreFileIn(const WalkFilter& filter, int dirFd, const std::string& folder,
+                      const std::vector<DirEntry>& entries, const char* name, std::vector<IgnorePattern>& out) {
+    const auto at = std::lower_bound(entries.begin(), entries.end(), std::string_view(name),
+                                     [](const DirEntry& e, std::string_view n) { return e.name < n; });
+    if (at == entries.end() || at->name != name) return;
+    FileBuffer buf;
+    if (const int err = ReadWholeFile(FileName(dirFd, name), buf); err != 0) {
+        if (err != ENOENT) NoteUnread(filter, folder + name, err);
+        return;
+    }
+    for (IgnorePattern& p : ReadIgnoreFile(buf.view())) out.push_back(std::move(p));
+}
+
+// The ignore files of a folder over those that hold in it already.
+std::shared_ptr<const IgnoreFrame> FrameFor(const WalkFilter& filter, int dirFd, const std::string& folder,
+                                            const std::vector<DirEntry>& entries, size_t relLen,
+                                            std::shared_ptr<const IgnoreFrame> parent) {
+    auto frame = std::make_shared<IgnoreFrame>();
+    ReadIgnoreFileIn(filter, dirFd, folder, entries, ".gitignore", frame->patterns);
+    ReadIgnoreFileIn(filter, dirFd, folder, entries, ".ignore", frame->patterns);
+    if (frame->patterns.empty()) return parent;
+    frame->baseLen = relLen;
+    frame->parent = std::move(parent);
+    return frame;
+}
+
+// Whether a walk leaves out the entry name of a folder whose path relative to the ignore
+// root is rel. path is a buffer to spare an allocation per entry.
+bool LeftOut(const WalkFilter& filter, const WalkNode& node, const std::string& name, bool isDir, std::string& path) {
+    if (filter.skipHidden && name[0] == '.') return true;
+    if (filter.ignoreFiles && name == ".git") return true;
+    path.assign(node.rel).append(name);
+    if (!filter.exclude.empty()) {
+        const std::string_view fromElement = std::string_view(path).substr(filter.elementOffset);
+        switch (MatchIgnoreList(filter.exclude, fromElement, isDir)) {
+        case IgnoreVerdict::Ignored: return true;
+        case IgnoreVerdict::Included: return false;
+        case IgnoreVerdict::None: break;
+        }
+    }
+    if (!filter.ignoreFiles) return false;
+    // The deepest ignore file that says anything decides, then info/exclude and the
+    // global file.
+    for (const IgnoreFrame* f = node.rules.get(); f; f = f->parent.get()) {
+        const IgnoreVerdict v = MatchIgnoreList(f->patterns, std::string_view(path).substr(f->baseLen), isDir);
+        if (v != IgnoreVerdict::None) return v == IgnoreVerdict::Ignored;
+    }
+    return MatchIgnoreList(filter.global, path, isDir) == IgnoreVerdict::Ignored;
+}
+
 void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_view mask, const CodePage& codePage,
-                    FolderRead& out) {
+                    FolderRead& out, const WalkFilter& filter = {}) {
     const WalkNode& node = nodes[at];
     std::vector<DirEntry> entries;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(ReadFolder(node.path, entries, &out.error), closedir);
     if (!dir) return;
     const int dirFd = dirfd(dir.get());
     out.id = IdOf(dirFd);
+    std::shared_ptr<const IgnoreFrame> rules;
+    if (filter.ignoreFiles) rules = FrameFor(filter, dirFd, node.path, entries, node.rel.size(), node.rules);
+    WalkNode here; // node with the rules of this folder, for LeftOut
+    if (filter.active) {
+        here.rel = node.rel;
+        here.rules = rules;
+    }
+    std::string relPath;
     for (const DirEntry& e : entries) {
         // Links and entries of unknown kind are looked at once, for both questions.
         struct stat st{};
         int statErr = 0;
         if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+            // A hidden entry of a walk that skips them is not looked at at all.
+            if (filter.skipHidden && e.name[0] == '.') continue;
             if (fstatat(dirFd, e.name.c_str(), &st, 0) != 0) statErr = errno;
         }
         const bool isDir = e.type == DT_DIR || ((e.type == DT_LNK || e.type == DT_UNKNOWN) && !statErr && S_ISDIR(st.st_mode));
+        if (filter.active && LeftOut(filter, here, e.name, isDir, relPath)) continue;
         if (node.descend && isDir) {
             WalkNode child{node.path + e.name + '/', st.st_dev, st.st_ino, static_cast<long>(at), true};
+            if (filter.active) {
+                child.rel = node.rel + e.name + '/';
+                child.rules = rules;
+            }
             if (e.type == DT_DIR && fstatat(dirFd, e.name.c_str(), &st, 0) != 0) {
                 child.descend = false; // listed but not to be looked at: it stands, nothing below it
             } else {
@@ -156,10 +261,56 @@ void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_v
 
 // Walks one element of the folder field breadth-first, a level at a time; the folders of
 // a level are read by up to threads threads at once, and their results joined in order.
+// The ignore files of the folders from the work tree's top down to the folder above
+// start (whose own are read by the walk), relative to the top.
+std::shared_ptr<const IgnoreFrame> FramesAbove(const WalkFilter& filter, const std::string& top, const std::string& rel) {
+    std::shared_ptr<const IgnoreFrame> rules;
+    for (size_t end = 0; end < rel.size();) {
+        const std::string folder = top + rel.substr(0, end);
+        std::vector<DirEntry> entries;
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(ReadFolder(folder, entries), closedir);
+        if (dir) rules = FrameFor(filter, dirfd(dir.get()), folder, entries, end, rules);
+        end = rel.find('/', end) + 1;
+    }
+    return rules;
+}
+
+// The part of a walk's filter that holds for the whole element folder, and the start
+// node's place relative to the ignore root.
+void PrepareFilter(const std::string& folder, WalkFilter& filter, WalkNode& start) {
+    if (!filter.ignoreFiles) return;
+    const GitWorkTree tree = FindGitWorkTree(folder);
+    if (tree.top.empty()) return;
+    // The folder as seen from the top of its work tree (found from its real path).
+    char* real = realpath(folder.c_str(), nullptr);
+    std::string r = real ? real : "";
+    free(real);
+    if (r.empty()) return;
+    if (r.back() != '/') r += '/';
+    if (r.compare(0, tree.top.size(), tree.top) != 0) return;
+    start.rel = r.substr(tree.top.size());
+    filter.elementOffset = start.rel.size();
+    start.rules = FramesAbove(filter, tree.top, start.rel);
+    // info/exclude is read after core.excludesFile, so that its patterns win.
+    for (const std::string& file : {GlobalExcludesFile(tree.gitDir), tree.gitDir + "info/exclude"}) {
+        if (file.empty()) continue;
+        std::string bytes;
+        const int err = ReadWholeFile(file, bytes);
+        if (err == ENOENT || err == ENOTDIR) continue;
+        if (err != 0) {
+            NoteUnread(filter, file, err);
+            continue;
+        }
+        for (IgnorePattern& p : ReadIgnoreFile(bytes)) filter.global.push_back(std::move(p));
+    }
+}
+
 void WalkElement(std::string_view folder, bool subfolders, std::string_view mask, const CodePage& codePage,
-                 unsigned threads, std::vector<FolderFiles>& out, std::vector<FolderId>& ids) {
+                 unsigned threads, std::vector<FolderFiles>& out, std::vector<FolderId>& ids,
+                 WalkFilter filter = {}) {
     std::vector<WalkNode> nodes;
     WalkNode start{WithSlash(folder)};
+    if (filter.active) PrepareFilter(start.path, filter, start);
     struct stat st{};
     if (subfolders && stat(start.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         start.dev = st.st_dev;
@@ -175,7 +326,7 @@ void WalkElement(std::string_view folder, bool subfolders, std::string_view mask
         std::atomic<size_t> next{0};
         auto work = [&] {
             for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
-                ReadWalkFolder(nodes, levelStart + i, mask, codePage, reads[i]);
+                ReadWalkFolder(nodes, levelStart + i, mask, codePage, reads[i], filter);
         };
         const size_t helpers = std::min<size_t>(threads, count) - 1;
         std::vector<std::thread> pool;
@@ -205,6 +356,8 @@ void MarkSameFolders(std::vector<FolderFiles>& folders, const std::vector<Folder
         if (!ids[i].known || folders[i].error) continue;
         const auto [at, added] = first.emplace(std::make_tuple(ids[i].dev, ids[i].ino, ids[i].mount), i);
         if (added) continue;
+        // Exclusions that name paths may keep other files of it under another name.
+        if (folders[i].names != folders[at->second].names) continue;
         folders[i].sameAs = static_cast<long>(at->second);
         ++folders[at->second].copies;
     }
@@ -213,13 +366,25 @@ void MarkSameFolders(std::vector<FolderFiles>& folders, const std::vector<Folder
 } // namespace
 
 std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolders, std::string_view mask,
-                                     const CodePage& codePage, unsigned threads) {
+                                     const CodePage& codePage, unsigned threads, const WalkExclusions& exclusions,
+                                     std::vector<UnreadIgnoreFile>* unread) {
     std::vector<std::string> elements;
     PodzielTekst(folderField, ';', elements);
     std::vector<FolderFiles> out;
     std::vector<FolderId> ids;
+    std::mutex unreadLock;
+    WalkFilter filter;
+    if (exclusions.any()) {
+        filter.ignoreFiles = exclusions.ignoreFiles;
+        filter.skipHidden = exclusions.skipHidden;
+        if (ReadExcludeField(exclusions.patterns, filter.exclude).kind != ExcludeFieldError::None)
+            filter.exclude.clear();
+        filter.active = filter.ignoreFiles || filter.skipHidden || !filter.exclude.empty();
+        filter.unreadLock = &unreadLock;
+        filter.unread = unread;
+    }
     for (const std::string& e : elements)
-        WalkElement(e, subfolders, mask, codePage, std::max(threads, 1u), out, ids);
+        WalkElement(e, subfolders, mask, codePage, std::max(threads, 1u), out, ids, filter);
     MarkSameFolders(out, ids);
     return out;
 }

@@ -48,12 +48,40 @@ void ForEachFileName(std::string_view names, F&& f) {
     }
 }
 
+// What a walk leaves out, decided from each folder's listing alone: a folder left out is
+// never entered, a file left out never opened. All off by default, when a walk takes
+// every folder and file.
+struct WalkExclusions {
+    // gitignore patterns separated by ';' (ReadExcludeField), relative to the folder of
+    // the folder field they are met under; a pattern that matches decides, ahead of any
+    // ignore file ("!" takes a name back that an ignore file leaves out).
+    std::string patterns;
+    // .gitignore and .ignore files of the searched folder, the folders below it and, in a
+    // git work tree, the folders above it up to its top; there also .git/info/exclude and
+    // core.excludesFile. The ".git" entry itself is left out then.
+    bool ignoreFiles = false;
+    // Names beginning with '.'.
+    bool skipHidden = false;
+
+    bool any() const { return !patterns.empty() || ignoreFiles || skipHidden; }
+};
+
+// An ignore file that a walk could not read (it goes on without it).
+struct UnreadIgnoreFile {
+    std::string path;
+    int error = 0; // errno
+};
+
 // The folders of BuildFolderList, each with what ListFiles gives for it, every folder
 // read once. The folders of a level of the walk are read by up to threads threads at
 // once; the result is the same whatever their number. Folders met again are marked
-// (FolderFiles::sameAs, copies).
+// (FolderFiles::sameAs, copies). exclusions leave folders and files out (an exclude
+// field that ReadExcludeField refuses leaves nothing out: callers check it first);
+// unread, when given, receives the ignore files that could not be read, each once.
 std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolders, std::string_view mask,
-                                     const CodePage& codePage, unsigned threads);
+                                     const CodePage& codePage, unsigned threads,
+                                     const WalkExclusions& exclusions = {},
+                                     std::vector<UnreadIgnoreFile>* unread = nullptr);
 
 // True when name matches mask: '*' any run of characters, '?' one character of the code
 // page (a byte of a single-byte code page; one UTF-8 character, an invalid byte counting

@@ -9,6 +9,7 @@
 #include "search/run_parts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -65,7 +66,11 @@ RunResult RunSearch(const RunOptions& o, SearchEvents& events, const std::atomic
     // written after it.
     unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : std::thread::hardware_concurrency();
     threads = std::max(threads, 1u);
-    const std::vector<FolderFiles> folders = WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads);
+    std::vector<UnreadIgnoreFile> unreadIgnoreFiles;
+    const std::vector<FolderFiles> folders =
+        WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads, o.exclusions, &unreadIgnoreFiles);
+    for (const UnreadIgnoreFile& f : unreadIgnoreFiles)
+        events.onFileFails(SearchFailure{f.path, f.error, std::strerror(f.error)});
     events.onFoldersListed(folders.size());
 
     Reporter rep(events, needs, folders.size());

@@ -4,6 +4,7 @@
 // listens. It works on the caller's thread (the window calls it from a worker thread).
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "search/folders.h"
 #include "search/pattern.h"
 #include "search/rewrite.h"
 #include "search/search_events.h"
@@ -21,6 +22,9 @@ namespace kwerda {
 struct RunOptions {
     std::string folders;     // the folder field: folders separated by ';', taken as typed
     std::string mask;        // one file-name mask
+    // Folders and files the walk leaves out (none by default). An ignore file it cannot
+    // read is told to the sink's onSkipped once, and the run goes on without it.
+    WalkExclusions exclusions;
     std::string expression;  // bytes in codePage
     std::string replacement; // bytes in codePage; used only when replace is set
     ExpressionOptions expr;

@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/program_folder.h"
 #include "search/pattern.h"
+#include "search/ignore_rules.h"
 #include "search/journal.h"
 #include "search/search_run.h"
 #include "search/unified_diff.h"
@@ -340,7 +341,7 @@ SearchCommands::SearchCommands(TGlowna& window)
 
     // Folders, masks and replacement texts are data whose letter case counts: another
     // spelling is another entry, and the typed text is never swapped for a stored one.
-    for (TQeHistoryComboBox* box : {p.Katalog, p.Maska, p.ZamienNa1}) {
+    for (TQeHistoryComboBox* box : {p.Katalog, p.Maska, p.Wyklucz, p.ZamienNa1}) {
         box->setCaseSensitive(true);
         connect(box, &TQeHistoryComboBox::Exit, box, &TQeHistoryComboBox::AddCurrentToHistory);
     }
@@ -440,9 +441,27 @@ void SearchCommands::startRun(bool preview) {
         return;
     }
 
-    // The texts of this run; the folder, mask and replacement join their histories.
+    // An exclude field that cannot be read is named, and nothing runs.
+    const std::string excluded = Bytes(p.Wyklucz->currentText());
+    {
+        std::vector<IgnorePattern> patterns;
+        const ExcludeFieldError bad = ReadExcludeField(excluded, patterns);
+        if (bad.kind == ExcludeFieldError::EmptyPattern) {
+            p.Postep->setPath(FromUtf8(messages.JWykluczPustyWzorzec));
+            return;
+        }
+        if (bad.kind == ExcludeFieldError::UnterminatedClass) {
+            p.Postep->setPath(FromUtf8(FormatMessage(messages.JWykluczNiezamknietyNawias, {bad.pattern})));
+            return;
+        }
+    }
+
+    // The texts of this run; the folder, mask, exclusions and replacement join their
+    // histories.
     o.folders = Bytes(p.Katalog->currentText());
     o.mask = Bytes(p.Maska->currentText());
+    o.exclusions = WalkExclusions{excluded, p.PlikiIgnorowania->isChecked(), p.PomijajUkryte->isChecked()};
+    p.Wyklucz->AddCurrentToHistory();
     o.subfolders = p.Podkatalogi->isChecked();
     o.skipBinary = p.PrzeszukujPlikiTekstowe->isChecked();
     o.crlfBreaks = options.ZapisujCrLf->isChecked();
@@ -733,7 +752,8 @@ void SearchCommands::setRunning(bool running) {
     OptionsPage& o = *window_.Opcje;
     // What would start another run, replace the list or change what the run reads.
     QWidget* controls[] = {p.Start, p.WczytajWyniki1, p.WczytajWyrazenie1, p.ZapiszWyniki1, p.EksportujWyniki1,
-                           p.Katalog, p.Przegladaj, p.Podkatalogi, p.Maska, p.Wyrazenie1, p.ZamienNa1,
+                           p.Katalog, p.Przegladaj, p.Podkatalogi, p.Maska, p.Wyklucz, p.PlikiIgnorowania,
+                           p.PomijajUkryte, p.Wyrazenie1, p.ZamienNa1,
                            p.Zamieniaj1, p.WyrazenieRegularne1, p.IstotnaWielkoscLiter1, p.TrybWieloliniowy1,
                            p.CaleSlowa1, p.PrzeszukujPlikiTekstowe, o.IloscZnakowOtoczenia, o.StronaKodowa,
                            p.CofnijZamiane};
@@ -848,6 +868,9 @@ void SearchCommands::ZapiszWyrazenie1Click() {
     s.dotAll = p.TrybWieloliniowy1->isChecked();
     s.skipBinary = p.PrzeszukujPlikiTekstowe->isChecked();
     s.wholeWords = p.CaleSlowa1->isChecked();
+    s.excluded = Bytes(p.Wyklucz->currentText());
+    s.ignoreFiles = p.PlikiIgnorowania->isChecked();
+    s.skipHidden = p.PomijajUkryte->isChecked();
     SaveSearchSettingsFile(Bytes(dialog->fileName()), s);
 }
 
@@ -882,6 +905,9 @@ void SearchCommands::loadSettings(const QString& fileName) {
     p.TrybWieloliniowy1->setChecked(s.dotAll);
     p.PrzeszukujPlikiTekstowe->setChecked(s.skipBinary);
     p.CaleSlowa1->setChecked(s.wholeWords);
+    p.Wyklucz->setEditText(FromBytes(s.excluded));
+    p.PlikiIgnorowania->setChecked(s.ignoreFiles);
+    p.PomijajUkryte->setChecked(s.skipHidden);
     IstotnaWielkoscLiter1Click();
     p.WyrazenieRegularne1Click();
     TrybWieloliniowy1Click();

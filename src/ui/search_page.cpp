@@ -35,6 +35,10 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Uwzględniaj podkatalogi"), true);
     LMaska = label("LMaska", QStringLiteral("Maska"));
     Maska = historyBox("Maska");
+    LWyklucz = label("LWyklucz", QStringLiteral("Wyklucz"));
+    Wyklucz = historyBox("Wyklucz");
+    Wyklucz->setToolTip(QStringLiteral("Katalogi i pliki, których nie przeszukiwać, jak w .gitignore, "
+                                       "rozdzielone znakiem „;”: build/;*.o;/docs;!zostaw.o"));
     LWyrazenie1 = label("LWyrazenie1", QStringLiteral("Szukane\nwyrażenie"));
     Wyrazenie1 = expressionMemo("Wyrazenie1");
     LZamienNa1 = label("LZamienNa1", QStringLiteral("Zamień na"));
@@ -43,6 +47,7 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
                               QStringLiteral("Zamieniaj odnaleziony tekst na podaną frazę"), false);
     LKatalog->setBuddy(Katalog);
     LMaska->setBuddy(Maska);
+    LWyklucz->setBuddy(Wyklucz);
     LWyrazenie1->setBuddy(Wyrazenie1);
     LZamienNa1->setBuddy(ZamienNa1);
 
@@ -53,6 +58,11 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     CaleSlowa1 = checkBox("CaleSlowa1", QStringLiteral("Tylko całe słowa"), false);
     PrzeszukujPlikiTekstowe =
         checkBox("PrzeszukujPlikiTekstowe", QStringLiteral("Ignoruj pliki binarne"), false);
+    PlikiIgnorowania = checkBox("PlikiIgnorowania", QStringLiteral("Uwzględniaj pliki ignorowania"), false);
+    PlikiIgnorowania->setToolTip(QStringLiteral(
+        "Pomijaj to, co wskazują pliki .gitignore i .ignore (w drzewie roboczym gita także "
+        ".git/info/exclude i core.excludesFile), oraz katalog .git"));
+    PomijajUkryte = checkBox("PomijajUkryte", QStringLiteral("Pomijaj pliki i katalogi ukryte"), false);
 
     Start = button("Start", QStringLiteral("Start"));
     Start->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -80,7 +90,13 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     top->addWidget(Przegladaj, 0, 2);
     top->addWidget(Podkatalogi, 0, 3);
     top->addWidget(LMaska, 1, 0);
-    top->addWidget(Maska, 1, 1);
+    // The exclude field shares the mask's row, so that the panel keeps its height.
+    auto* maskRow = new QHBoxLayout;
+    maskRow->setSpacing(6);
+    maskRow->addWidget(Maska, 1);
+    maskRow->addWidget(LWyklucz);
+    maskRow->addWidget(Wyklucz, 2);
+    top->addLayout(maskRow, 1, 1);
     top->addWidget(LWyrazenie1, 2, 0);
     top->addWidget(Wyrazenie1, 2, 1, 1, 3);
     top->addWidget(LZamienNa1, 3, 0);
@@ -98,6 +114,8 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     shared->addWidget(TrybWieloliniowy1, 0, 0);
     options->addLayout(shared);
     options->addWidget(PrzeszukujPlikiTekstowe);
+    options->addWidget(PlikiIgnorowania);
+    options->addWidget(PomijajUkryte);
     options->addStretch(1);
     top->addLayout(options, 0, 4, 4, 1);
 

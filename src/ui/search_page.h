@@ -44,6 +44,9 @@ public:
     QToolButton* Podkatalogi;
     QLabel* LMaska;
     TQeHistoryComboBox* Maska;
+    // What the run leaves out: gitignore patterns, ignore files, hidden names.
+    QLabel* LWyklucz;
+    TQeHistoryComboBox* Wyklucz;
     QLabel* LWyrazenie1;
     QPlainTextEdit* Wyrazenie1;
     QLabel* LZamienNa1;
@@ -54,6 +57,8 @@ public:
     QCheckBox* TrybWieloliniowy1;
     QCheckBox* CaleSlowa1;
     QCheckBox* PrzeszukujPlikiTekstowe;
+    QCheckBox* PlikiIgnorowania;
+    QCheckBox* PomijajUkryte;
     QPushButton* Start;
     QPushButton* Zatrzymaj;
     TQePathProgressBar* Postep;

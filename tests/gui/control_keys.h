@@ -1,5 +1,5 @@
 #pragma once
-// The 113 control keys of the language files with the window's built-in texts, in the
+// The 118 control keys of the language files with the window's built-in texts, in the
 // keys' order. A null text marks the texts that are ours to word (the about panel's
 // copyright, credit and web address): they only have to be there.
 #include <array>
@@ -23,7 +23,7 @@ inline constexpr const char* kExportFilter =
     "Pliki HTML - wykaz (*.htm)|*.htm|"
     "Pliki HTML - tabela (*.htm)|*.htm";
 
-inline constexpr std::array<ControlKey, 113> kControlKeys{{
+inline constexpr std::array<ControlKey, 118> kControlKeys{{
     {"CaleSlowa1.Caption", "Tylko całe słowa"},
     {"CaleSlowa2.Caption", "Tylko całe słowa"},
     {"CofnijZamiane.Caption", "Cofnij"},
@@ -68,6 +68,7 @@ inline constexpr std::array<ControlKey, 113> kControlKeys{{
     {"LTest.Caption", " Testowanie wyrażeń regularnych "},
     {"LTloNaglowka.Caption", "Tło nagłówka"},
     {"LTloStrony.Caption", "Tło strony"},
+    {"LWyklucz.Caption", "Wyklucz"},
     {"LWyrazenieTest.Caption", "Wyrażenie"},
     {"LZamienNa1.Caption", "Zamień na"},
     {"LZamienNa2.Caption", "Zamień na"},
@@ -82,6 +83,11 @@ inline constexpr std::array<ControlKey, 113> kControlKeys{{
     {"OdtwarzajDzwiek.Caption", "Odtwarzaj dźwięk"},
     {"OtworzPoZapisaniu.Caption", "Otwórz plik po zapisaniu"},
     {"ParzystyRzad.Hint", kClick},
+    {"PlikiIgnorowania.Caption", "Uwzględniaj pliki ignorowania"},
+    {"PlikiIgnorowania.Hint",
+     "Pomijaj to, co wskazują pliki .gitignore i .ignore (w drzewie roboczym gita także "
+     ".git/info/exclude i core.excludesFile), oraz katalog .git"},
+    {"PomijajUkryte.Caption", "Pomijaj pliki i katalogi ukryte"},
     {"Podglad.Caption", "Podgląd"},
     {"Podglad.Hint", "Pokaż zmiany, które wprowadzi zamiana, i zamień po potwierdzeniu"},
     {"Podkatalogi.Hint", "Uwzględniaj podkatalogi"},
@@ -113,6 +119,8 @@ inline constexpr std::array<ControlKey, 113> kControlKeys{{
     {"WczytajWyrazenie1.Caption", "Otwórz"},
     {"WczytajWyrazenie1.Hint", "Wczytaj wyrażenie regularne"},
     {"Wszystkie.Caption", "Zamień wszystkie"},
+    {"Wyklucz.Hint", "Katalogi i pliki, których nie przeszukiwać, jak w .gitignore, rozdzielone znakiem „;”: "
+                     "build/;*.o;/docs;!zostaw.o"},
     {"WyrazenieRegularne1.Caption", "Wyrażenie regularne"},
     {"WyrazenieRegularne2.Caption", "Wyrażenie regularne"},
     {"Zamieniaj1.Hint", kReplaceHint},
