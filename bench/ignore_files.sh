@@ -3,7 +3,8 @@
 # tree made a git work tree (git init, nothing committed; the tree ships its own
 # .gitignore files) with build output added where those files ignore it (copies of the
 # sources of kernel/, mm/, fs/ and net/ as *.o beside them, some as *.ko, and a
-# node_modules folder named in the top .gitignore). kwerda-cli --ignore-files
+# node_modules folder named in the top .gitignore; the lines Debian's package adds to
+# that file are left out). kwerda-cli --ignore-files
 # --skip-hidden is timed against rg with its defaults, each with its threads and with one;
 # the files each would search must be the same (kwerda-cli --files against rg --files).
 # The copy is made of hard links (nothing in it is written), with its symbolic links
@@ -21,10 +22,12 @@ rm -rf "$P"
 cp -al "$TREEDIR" "$P"
 find "$P" -type l -delete
 git -C "$P" init -q
-# The top .gitignore gets a line of its own: a copy replaces the hard link first.
+# The top .gitignore gets a line of its own (a copy replaces the hard link first), and
+# loses the lines Debian's package adds to it ("/*" and "!/debian/": everything at the top
+# but its packaging), which would leave the project nothing to search.
 cp "$P/.gitignore" "$WORK/gitignore.top"
 rm "$P/.gitignore"
-{ cat "$WORK/gitignore.top"; printf 'node_modules/\n'; } > "$P/.gitignore"
+{ sed '/^# Debian packaging/,$d' "$WORK/gitignore.top"; printf 'node_modules/\n'; } > "$P/.gitignore"
 n=0
 while IFS= read -r -d '' c; do
   n=$((n + 1))

@@ -227,8 +227,13 @@ void LoadHistories(TGlowna& w) {
             ReadHistoryFile(w.programFolder() + QString::fromLatin1(h.file), &exists);
         if (!exists)
             continue;
+        // The exclude field keeps the text Cfg.ini gave it; the other boxes show their
+        // latest entry.
+        const QString kept = h.box->currentText();
         h.box->clear();
         h.box->addItems(lines);
+        if (h.box == w.SzukajWPlikach->Wyklucz)
+            h.box->setEditText(kept);
     }
 }
 

@@ -72,7 +72,7 @@ struct WalkNode;
 // The patterns of the ignore files of one folder (its .gitignore, then its .ignore, so
 // that the latter wins), over those of the folders above it.
 struct IgnoreFrame {
-    std::vector<IgnorePattern> patterns;
+    IgnoreList patterns;
     size_t baseLen = 0; // the length of the folder's path relative to the ignore root
     std::shared_ptr<const IgnoreFrame> parent;
 };
@@ -82,11 +82,11 @@ struct WalkFilter {
     bool active = false;      // anything to leave out at all
     bool ignoreFiles = false;
     bool skipHidden = false;
-    std::vector<IgnorePattern> exclude; // the exclude field
+    IgnoreList exclude; // the exclude field
     size_t elementOffset = 0; // the length of the element's path relative to the ignore root
     // The patterns of .git/info/exclude over those of core.excludesFile, relative to the
     // work tree's top (the ignore root then).
-    std::vector<IgnorePattern> global;
+    IgnoreList global;
     // Ignore files that could not be read, shared by the threads of a level.
     std::mutex* unreadLock = nullptr;
     std::vector<UnreadIgnoreFile>* unread = nullptr;
@@ -165,10 +165,12 @@ void ReadIgnoreFileIn(const WalkFilter& filter, int dirFd, const std::string& fo
 std::shared_ptr<const IgnoreFrame> FrameFor(const WalkFilter& filter, int dirFd, const std::string& folder,
                                             const std::vector<DirEntry>& entries, size_t relLen,
                                             std::shared_ptr<const IgnoreFrame> parent) {
+    std::vector<IgnorePattern> patterns;
+    ReadIgnoreFileIn(filter, dirFd, folder, entries, ".gitignore", patterns);
+    ReadIgnoreFileIn(filter, dirFd, folder, entries, ".ignore", patterns);
+    if (patterns.empty()) return parent;
     auto frame = std::make_shared<IgnoreFrame>();
-    ReadIgnoreFileIn(filter, dirFd, folder, entries, ".gitignore", frame->patterns);
-    ReadIgnoreFileIn(filter, dirFd, folder, entries, ".ignore", frame->patterns);
-    if (frame->patterns.empty()) return parent;
+    frame->patterns = IgnoreList(std::move(patterns));
     frame->baseLen = relLen;
     frame->parent = std::move(parent);
     return frame;
@@ -182,7 +184,7 @@ bool LeftOut(const WalkFilter& filter, const WalkNode& node, const std::string& 
     path.assign(node.rel).append(name);
     if (!filter.exclude.empty()) {
         const std::string_view fromElement = std::string_view(path).substr(filter.elementOffset);
-        switch (MatchIgnoreList(filter.exclude, fromElement, isDir)) {
+        switch (filter.exclude.match(fromElement, isDir)) {
         case IgnoreVerdict::Ignored: return true;
         case IgnoreVerdict::Included: return false;
         case IgnoreVerdict::None: break;
@@ -192,10 +194,10 @@ bool LeftOut(const WalkFilter& filter, const WalkNode& node, const std::string& 
     // The deepest ignore file that says anything decides, then info/exclude and the
     // global file.
     for (const IgnoreFrame* f = node.rules.get(); f; f = f->parent.get()) {
-        const IgnoreVerdict v = MatchIgnoreList(f->patterns, std::string_view(path).substr(f->baseLen), isDir);
+        const IgnoreVerdict v = f->patterns.match(std::string_view(path).substr(f->baseLen), isDir);
         if (v != IgnoreVerdict::None) return v == IgnoreVerdict::Ignored;
     }
-    return MatchIgnoreList(filter.global, path, isDir) == IgnoreVerdict::Ignored;
+    return filter.global.match(path, isDir) == IgnoreVerdict::Ignored;
 }
 
 void ReadWalkFolder(const std::vector<WalkNode>& nodes, size_t at, std::string_view mask, const CodePage& codePage,
@@ -292,6 +294,7 @@ void PrepareFilter(const std::string& folder, WalkFilter& filter, WalkNode& star
     filter.elementOffset = start.rel.size();
     start.rules = FramesAbove(filter, tree.top, start.rel);
     // info/exclude is read after core.excludesFile, so that its patterns win.
+    std::vector<IgnorePattern> global;
     for (const std::string& file : {GlobalExcludesFile(tree.gitDir), tree.gitDir + "info/exclude"}) {
         if (file.empty()) continue;
         std::string bytes;
@@ -301,8 +304,9 @@ void PrepareFilter(const std::string& folder, WalkFilter& filter, WalkNode& star
             NoteUnread(filter, file, err);
             continue;
         }
-        for (IgnorePattern& p : ReadIgnoreFile(bytes)) filter.global.push_back(std::move(p));
+        for (IgnorePattern& p : ReadIgnoreFile(bytes)) global.push_back(std::move(p));
     }
+    filter.global = IgnoreList(std::move(global));
 }
 
 void WalkElement(std::string_view folder, bool subfolders, std::string_view mask, const CodePage& codePage,
@@ -377,8 +381,9 @@ std::vector<FolderFiles> WalkFolders(std::string_view folderField, bool subfolde
     if (exclusions.any()) {
         filter.ignoreFiles = exclusions.ignoreFiles;
         filter.skipHidden = exclusions.skipHidden;
-        if (ReadExcludeField(exclusions.patterns, filter.exclude).kind != ExcludeFieldError::None)
-            filter.exclude.clear();
+        std::vector<IgnorePattern> exclude;
+        if (ReadExcludeField(exclusions.patterns, exclude).kind == ExcludeFieldError::None)
+            filter.exclude = IgnoreList(std::move(exclude));
         filter.active = filter.ignoreFiles || filter.skipHidden || !filter.exclude.empty();
         filter.unreadLock = &unreadLock;
         filter.unread = unread;

@@ -286,6 +286,47 @@ IgnoreVerdict MatchIgnoreList(const std::vector<IgnorePattern>& patterns, std::s
     return IgnoreVerdict::None;
 }
 
+IgnoreList::IgnoreList(std::vector<IgnorePattern> patterns) : patterns_(std::move(patterns)) {
+    for (uint32_t i = 0; i < patterns_.size(); ++i) {
+        const IgnorePattern& p = patterns_[i];
+        if (p.anyDepth && p.literalPrefix == p.glob.size())
+            names_[p.glob].push_back(i);
+        else if (p.anyDepth && p.endsWith && p.glob.size() > 1)
+            endings_[static_cast<uchar>(p.glob.back())].push_back(i);
+        else
+            rest_.push_back(i);
+    }
+}
+
+IgnoreVerdict IgnoreList::match(std::string_view path, bool isDir) const {
+    if (patterns_.empty()) return IgnoreVerdict::None;
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    long best = -1; // the last pattern found to match so far
+    if (!names_.empty()) {
+        if (const auto it = names_.find(name); it != names_.end()) {
+            for (auto i = it->second.rbegin(); i != it->second.rend(); ++i) {
+                if (!patterns_[*i].dirOnly || isDir) {
+                    best = *i;
+                    break;
+                }
+            }
+        }
+    }
+    auto tryFromTheEnd = [&](const std::vector<uint32_t>& candidates) {
+        for (auto i = candidates.rbegin(); i != candidates.rend() && static_cast<long>(*i) > best; ++i) {
+            if (IgnorePatternMatches(patterns_[*i], path, isDir)) {
+                best = *i;
+                return;
+            }
+        }
+    };
+    if (!name.empty()) tryFromTheEnd(endings_[static_cast<uchar>(name.back())]);
+    tryFromTheEnd(rest_);
+    if (best < 0) return IgnoreVerdict::None;
+    return patterns_[static_cast<size_t>(best)].negated ? IgnoreVerdict::Included : IgnoreVerdict::Ignored;
+}
+
 bool HasUnterminatedClass(std::string_view glob) {
     const auto* p = reinterpret_cast<const uchar*>(glob.data());
     const uchar* const pe = p + glob.size();

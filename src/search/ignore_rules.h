@@ -8,8 +8,11 @@
 // time and needs a repository, while the walk asks about every entry of every folder it
 // lists, inside a repository or not; its own matcher takes the rules once per folder and
 // answers from memory, which keeps a walk with ignore files as fast as ripgrep's.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +54,30 @@ bool IgnorePatternMatches(const IgnorePattern& pattern, std::string_view path, b
 // What a list of patterns says of a path: the last pattern that matches decides.
 enum class IgnoreVerdict { None, Ignored, Included };
 IgnoreVerdict MatchIgnoreList(const std::vector<IgnorePattern>& patterns, std::string_view path, bool isDir);
+
+// The same verdict as MatchIgnoreList, sooner: the patterns are sorted once into names
+// looked up whole, name endings looked up by their last byte, and the rest, and only
+// patterns after the last one found so far are tried. Immutable once made, so threads
+// may share it.
+class IgnoreList {
+public:
+    IgnoreList() = default;
+    explicit IgnoreList(std::vector<IgnorePattern> patterns);
+    bool empty() const { return patterns_.empty(); }
+    const std::vector<IgnorePattern>& patterns() const { return patterns_; }
+    // path as for MatchIgnoreList.
+    IgnoreVerdict match(std::string_view path, bool isDir) const;
+
+private:
+    std::vector<IgnorePattern> patterns_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<uint32_t>, NameHash, std::equal_to<>> names_; // whole names
+    std::array<std::vector<uint32_t>, 256> endings_;                // "*literal" by its last byte
+    std::vector<uint32_t> rest_;
+};
 
 // The exclude field: patterns separated by ';', each with blanks around it dropped.
 struct ExcludeFieldError {

@@ -58,11 +58,12 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     CaleSlowa1 = checkBox("CaleSlowa1", QStringLiteral("Tylko całe słowa"), false);
     PrzeszukujPlikiTekstowe =
         checkBox("PrzeszukujPlikiTekstowe", QStringLiteral("Ignoruj pliki binarne"), false);
-    PlikiIgnorowania = checkBox("PlikiIgnorowania", QStringLiteral("Uwzględniaj pliki ignorowania"), false);
+    PlikiIgnorowania = checkBox("PlikiIgnorowania", QStringLiteral("Uwzględniaj .gitignore"), false);
     PlikiIgnorowania->setToolTip(QStringLiteral(
         "Pomijaj to, co wskazują pliki .gitignore i .ignore (w drzewie roboczym gita także "
         ".git/info/exclude i core.excludesFile), oraz katalog .git"));
-    PomijajUkryte = checkBox("PomijajUkryte", QStringLiteral("Pomijaj pliki i katalogi ukryte"), false);
+    PomijajUkryte = checkBox("PomijajUkryte", QStringLiteral("Pomijaj ukryte"), false);
+    PomijajUkryte->setToolTip(QStringLiteral("Pomijaj pliki i katalogi, których nazwa zaczyna się od kropki"));
 
     Start = button("Start", QStringLiteral("Start"));
     Start->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));

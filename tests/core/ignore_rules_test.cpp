@@ -418,3 +418,25 @@ TEST(ExcludeFieldPatterns, BlanksAroundPatternsAreDroppedAndAnEscapedOneKept) {
     EXPECT_EQ(out[1].glob, "a\\ ");
     EXPECT_TRUE(IgnorePatternMatches(out[1], "d/a ", false));
 }
+
+// The sorted list must say what trying every pattern from the last says, for lists where
+// names, endings and globs of one name compete.
+TEST(IgnoreListSorting, GivesTheVerdictOfTheLastMatchingPattern) {
+    std::mt19937 rng(7);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    const std::vector<std::string> pieces = {"a", "b.o", "*.o", "*o", "b*", "?.o", "[ab].o", "**/b.o", "a/b.o",
+                                             "/b.o", "*", "x/**", "**", "b.o/", "a/", "!b.o", "!*.o", "!a/"};
+    const std::vector<std::string> paths = {"b.o", "a/b.o", "a", "x/a/b.o", "x", "c.o", "a/x/b.o", "o"};
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<IgnorePattern> patterns;
+        for (size_t i = 0, n = 1 + pick(8); i < n; ++i) {
+            IgnorePattern p;
+            ASSERT_TRUE(ReadIgnoreLine(pieces[pick(pieces.size())], p));
+            patterns.push_back(p);
+        }
+        const IgnoreList list(patterns);
+        for (const std::string& path : paths)
+            for (bool isDir : {false, true})
+                ASSERT_EQ(list.match(path, isDir), MatchIgnoreList(patterns, path, isDir)) << "round " << round << " " << path;
+    }
+}

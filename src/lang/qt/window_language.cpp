@@ -39,7 +39,7 @@ const std::vector<std::string>& WindowControlKeys() {
         "LZnakZamykajacy.Caption", "LZnalezionyTekst.Caption", "Mail.Hint", "Nastepny.Caption",
         "NastepnyTest.Caption", "NieparzystyRzad.Hint", "OdtwarzajDzwiek.Caption",
         "OtworzPoZapisaniu.Caption", "ParzystyRzad.Hint", "PlikiIgnorowania.Caption",
-        "PlikiIgnorowania.Hint", "PomijajUkryte.Caption", "Podglad.Caption", "Podglad.Hint",
+        "PlikiIgnorowania.Hint", "PomijajUkryte.Caption", "PomijajUkryte.Hint", "Podglad.Caption", "Podglad.Hint",
         "Podkatalogi.Hint",
         "Poradnik.Caption", "Poradnik.Hint", "Postep.Path", "Przegladaj.Hint",
         "PrzegladajDzwiek.Hint", "PrzeszukujPlikiTekstowe.Caption", "SpisTresci.Caption",
