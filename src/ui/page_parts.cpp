@@ -178,6 +178,25 @@ QIcon replaceIcon() {
     });
 }
 
+QIcon ignoreFilesIcon() {
+    return painted([](QPainter& p) {
+        folder(p, QRectF(1.5, 3.5, 13, 9));
+        p.setPen(QPen(QColor(200, 30, 30), 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2.5, 14), QPointF(14, 2.5));
+    });
+}
+
+QIcon hiddenIcon() {
+    return painted([](QPainter& p) {
+        p.setOpacity(0.45);
+        folder(p, QRectF(5.5, 4.5, 9.5, 8));
+        p.setOpacity(1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 40));
+        p.drawEllipse(QPointF(2.8, 11.5), 1.8, 1.8);
+    });
+}
+
 QIcon applyIcon() {
     return painted([](QPainter& p) {
         p.setPen(QPen(QColor(0, 140, 60), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -47,5 +47,7 @@ QIcon browseIcon();      // "...": choose a folder or a file
 QIcon subfoldersIcon();  // a folder with folders below it
 QIcon replaceIcon();     // a to b
 QIcon applyIcon();       // a tick
+QIcon ignoreFilesIcon(); // a folder crossed out: what ignore files name is left out
+QIcon hiddenIcon();      // a dot before a faint folder: names beginning with "."
 
 } // namespace kwerda::parts

@@ -58,12 +58,14 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     CaleSlowa1 = checkBox("CaleSlowa1", QStringLiteral("Tylko całe słowa"), false);
     PrzeszukujPlikiTekstowe =
         checkBox("PrzeszukujPlikiTekstowe", QStringLiteral("Ignoruj pliki binarne"), false);
-    PlikiIgnorowania = checkBox("PlikiIgnorowania", QStringLiteral("Uwzględniaj .gitignore"), false);
-    PlikiIgnorowania->setToolTip(QStringLiteral(
-        "Pomijaj to, co wskazują pliki .gitignore i .ignore (w drzewie roboczym gita także "
-        ".git/info/exclude i core.excludesFile), oraz katalog .git"));
-    PomijajUkryte = checkBox("PomijajUkryte", QStringLiteral("Pomijaj ukryte"), false);
-    PomijajUkryte->setToolTip(QStringLiteral("Pomijaj pliki i katalogi, których nazwa zaczyna się od kropki"));
+    PlikiIgnorowania = toggleButton("PlikiIgnorowania", ignoreFilesIcon(),
+                                    QStringLiteral("Uwzględniaj pliki ignorowania: pomijaj to, co wskazują "
+                                                   "pliki .gitignore i .ignore (w drzewie roboczym gita także "
+                                                   ".git/info/exclude i core.excludesFile), oraz katalog .git"),
+                                    false);
+    PomijajUkryte = toggleButton("PomijajUkryte", hiddenIcon(),
+                                 QStringLiteral("Pomijaj pliki i katalogi ukryte (nazwy zaczynające się od kropki)"),
+                                 false);
 
     Start = button("Start", QStringLiteral("Start"));
     Start->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -98,6 +100,8 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     maskRow->addWidget(LWyklucz);
     maskRow->addWidget(Wyklucz, 2);
     top->addLayout(maskRow, 1, 1);
+    top->addWidget(PlikiIgnorowania, 1, 2);
+    top->addWidget(PomijajUkryte, 1, 3);
     top->addWidget(LWyrazenie1, 2, 0);
     top->addWidget(Wyrazenie1, 2, 1, 1, 3);
     top->addWidget(LZamienNa1, 3, 0);
@@ -115,8 +119,6 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
     shared->addWidget(TrybWieloliniowy1, 0, 0);
     options->addLayout(shared);
     options->addWidget(PrzeszukujPlikiTekstowe);
-    options->addWidget(PlikiIgnorowania);
-    options->addWidget(PomijajUkryte);
     options->addStretch(1);
     top->addLayout(options, 0, 4, 4, 1);
 

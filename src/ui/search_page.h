@@ -57,8 +57,10 @@ public:
     QCheckBox* TrybWieloliniowy1;
     QCheckBox* CaleSlowa1;
     QCheckBox* PrzeszukujPlikiTekstowe;
-    QCheckBox* PlikiIgnorowania;
-    QCheckBox* PomijajUkryte;
+    // Toggle buttons beside the exclude field, like Podkatalogi: the options column keeps
+    // its height.
+    QToolButton* PlikiIgnorowania;
+    QToolButton* PomijajUkryte;
     QPushButton* Start;
     QPushButton* Zatrzymaj;
     TQePathProgressBar* Postep;

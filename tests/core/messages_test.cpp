@@ -155,20 +155,20 @@ const char* const kControlKeys[] = {
     "GZakonczenieWyszukiwania.Caption", "Indeks.Caption", "Indeks.Hint", "IstotnaWielkoscLiter1.Caption",
     "IstotnaWielkoscLiter2.Caption", "KolorZnalezionegoTekstu.Hint", "KrawedzTabeli.Hint",
     "LIloscZnakowOtoczenia.Caption", "LKatalog.Caption", "LKolorZnalezionegoTekstu.Caption",
-    "LKrawedzTabeli.Caption", "LMaska.Caption", "LNieparzystyRzad.Caption", "LOpcje1.Caption",
+    "LKrawedzTabeli.Caption", "LMaska.Caption", "LWyklucz.Caption", "LNieparzystyRzad.Caption", "LOpcje1.Caption",
     "LOpcje2.Caption", "LParzystyRzad.Caption", "LPomoc.Caption", "LSkroconaPomoc.Caption", "LStronaKodowa.Caption", "LTekst.Caption",
     "LTekstNaglowka.Caption", "LTekstTest.Caption", "LTest.Caption", "LTloNaglowka.Caption",
     "LTloStrony.Caption", "LWyrazenieTest.Caption", "LZamienNa1.Caption", "LZamienNa2.Caption",
     "LZnakOtwierajacy.Caption", "LZnakSeparatora.Caption", "LZnakZamykajacy.Caption",
     "LZnalezionyTekst.Caption", "Mail.Hint", "Nastepny.Caption", "NastepnyTest.Caption",
-    "NieparzystyRzad.Hint", "OdtwarzajDzwiek.Caption", "OtworzPoZapisaniu.Caption", "ParzystyRzad.Hint",
+    "NieparzystyRzad.Hint", "OdtwarzajDzwiek.Caption", "OtworzPoZapisaniu.Caption", "ParzystyRzad.Hint", "PlikiIgnorowania.Hint", "PomijajUkryte.Hint",
     "Podglad.Caption", "Podglad.Hint", "Podkatalogi.Hint", "Poradnik.Caption", "Poradnik.Hint", "Postep.Path", "Przegladaj.Hint",
     "PrzegladajDzwiek.Hint", "PrzeszukujPlikiTekstowe.Caption", "SpisTresci.Caption", "SpisTresci.Hint",
     "Stan.Path", "StanTest.Path", "Start.Caption", "Strona.Caption", "Strona.Hint", "Strona.URL",
     "Tekst.Hint", "TekstNaglowka.Hint", "TloNaglowka.Hint", "TloStrony.Hint", "Tlumacz.Caption",
     "TrybWieloliniowy1.Caption", "TrybWieloliniowy2.Caption", "WczytajPlik.Caption", "WczytajPlik.Hint",
     "WczytajWyniki1.Caption", "WczytajWyniki1.Hint", "WczytajWyrazenie1.Caption", "WczytajWyrazenie1.Hint",
-    "Wszystkie.Caption", "WyrazenieRegularne1.Caption", "WyrazenieRegularne2.Caption", "Zamieniaj1.Hint",
+    "Wszystkie.Caption", "Wyklucz.Hint", "WyrazenieRegularne1.Caption", "WyrazenieRegularne2.Caption", "Zamieniaj1.Hint",
     "Zamieniaj2.Hint", "Zamknij.Caption", "Zamknij.Hint", "ZapisujCrLf.Caption", "ZapiszPlik.Caption", "ZapiszPlik.Hint",
     "ZapiszPlikJako.Caption", "ZapiszPlikJako.Hint", "ZapiszWyniki1.Caption", "ZapiszWyniki1.Hint",
     "ZapiszWyrazenie1.Caption", "ZapiszWyrazenie1.Hint", "Zatrzymaj.Caption", "ZatwierdzJezyk.Hint",
@@ -179,7 +179,7 @@ const char* const kControlKeys[] = {
 std::string EnglishFile() { return std::string(KWERDA_SOURCE_DIR) + "/lang/English.lng"; }
 
 TEST_F(MessagesTest, EnglishFileHoldsEveryControlAndMessageKey) {
-    ASSERT_EQ(std::size(kControlKeys), 113u);
+    ASSERT_EQ(std::size(kControlKeys), 117u);
     IniFile ini(EnglishFile());
     std::set<std::string> expected(std::begin(kControlKeys), std::end(kControlKeys));
     for (const Messages::Entry& e : Messages::entries()) expected.insert(e.key);

@@ -1,5 +1,5 @@
 #pragma once
-// The 119 control keys of the language files with the window's built-in texts, in the
+// The 117 control keys of the language files with the window's built-in texts, in the
 // keys' order. A null text marks the texts that are ours to word (the about panel's
 // copyright, credit and web address): they only have to be there.
 #include <array>
@@ -23,7 +23,7 @@ inline constexpr const char* kExportFilter =
     "Pliki HTML - wykaz (*.htm)|*.htm|"
     "Pliki HTML - tabela (*.htm)|*.htm";
 
-inline constexpr std::array<ControlKey, 119> kControlKeys{{
+inline constexpr std::array<ControlKey, 117> kControlKeys{{
     {"CaleSlowa1.Caption", "Tylko całe słowa"},
     {"CaleSlowa2.Caption", "Tylko całe słowa"},
     {"CofnijZamiane.Caption", "Cofnij"},
@@ -83,12 +83,10 @@ inline constexpr std::array<ControlKey, 119> kControlKeys{{
     {"OdtwarzajDzwiek.Caption", "Odtwarzaj dźwięk"},
     {"OtworzPoZapisaniu.Caption", "Otwórz plik po zapisaniu"},
     {"ParzystyRzad.Hint", kClick},
-    {"PlikiIgnorowania.Caption", "Uwzględniaj .gitignore"},
     {"PlikiIgnorowania.Hint",
-     "Pomijaj to, co wskazują pliki .gitignore i .ignore (w drzewie roboczym gita także "
-     ".git/info/exclude i core.excludesFile), oraz katalog .git"},
-    {"PomijajUkryte.Caption", "Pomijaj ukryte"},
-    {"PomijajUkryte.Hint", "Pomijaj pliki i katalogi, których nazwa zaczyna się od kropki"},
+     "Uwzględniaj pliki ignorowania: pomijaj to, co wskazują pliki .gitignore i .ignore (w drzewie roboczym "
+     "gita także .git/info/exclude i core.excludesFile), oraz katalog .git"},
+    {"PomijajUkryte.Hint", "Pomijaj pliki i katalogi ukryte (nazwy zaczynające się od kropki)"},
     {"Podglad.Caption", "Podgląd"},
     {"Podglad.Hint", "Pokaż zmiany, które wprowadzi zamiana, i zamień po potwierdzeniu"},
     {"Podkatalogi.Hint", "Uwzględniaj podkatalogi"},

@@ -1,5 +1,5 @@
 // What a run leaves out, driven on the real window: the exclude field ("Wyklucz") and the
-// check boxes "Uwzględniaj .gitignore" and "Pomijaj ukryte" in a
+// toggle buttons beside it (ignore files, hidden names) in a
 // search, a preview, a replacing run and its undo; a bad pattern named in the status
 // line with nothing run; the field, its history and the boxes after a restart and in a
 // settings file; their English texts.
@@ -12,6 +12,7 @@
 #include "ui/search_page.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,8 +259,8 @@ void TestExclusions::englishTexts() {
     t.restart();
     t.w->language().load(QStringLiteral("English"));
     QCOMPARE(t.p->LWyklucz->text(), QStringLiteral("Exclude"));
-    QCOMPARE(t.p->PlikiIgnorowania->text(), QStringLiteral("Honour ignore files"));
-    QCOMPARE(t.p->PomijajUkryte->text(), QStringLiteral("Skip hidden files"));
+    QVERIFY(t.p->PlikiIgnorowania->toolTip().startsWith(QStringLiteral("Honour ignore files: ")));
+    QVERIFY(t.p->PomijajUkryte->toolTip().startsWith(QStringLiteral("Skip hidden files and folders")));
     QVERIFY(t.p->Wyklucz->toolTip().startsWith(QStringLiteral("Folders and files not to search")));
     t.put("a.txt", "kot\n");
     t.type(t.p->Katalog, t.dir());
@@ -268,6 +269,12 @@ void TestExclusions::englishTexts() {
     t.clickAndWait(t.p->Start);
     QCOMPARE(t.status(), QStringLiteral("The \"Exclude\" field holds an empty pattern (two \";\" in a row?)"));
     kwerda::test::VerifyNoCaptionCut(*t.w, TGlowna::PageSzukajWPlikach);
+    // Assistive technology reads the buttons as check boxes named by their hints.
+    for (QToolButton* b : {t.p->PlikiIgnorowania, t.p->PomijajUkryte}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        QCOMPARE(a->role(), QAccessible::CheckBox);
+        QCOMPARE(a->text(QAccessible::Name), b->toolTip());
+    }
 }
 
 QTEST_MAIN(TestExclusions)
