@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -409,7 +410,8 @@ void CheckExcluded(const std::string& field) {
 // when there is one, 1 when there is none.
 int ListRunFiles(const RunOptions& o, CliSink& sink) {
     std::vector<UnreadIgnoreFile> unread;
-    const unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads) : 1u;
+    const unsigned threads =
+        o.threads > 0 ? static_cast<unsigned>(o.threads) : std::max(std::thread::hardware_concurrency(), 1u);
     const std::vector<FolderFiles> folders =
         WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads, o.exclusions, &unread);
     for (const UnreadIgnoreFile& u : unread) sink.onSkipped(u.path, u.error);
