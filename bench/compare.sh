@@ -3,9 +3,13 @@
 # searches.tsv, every match printed with file and line, output through a pipe; kwerda-cli
 # and rg each with their threads and with one thread. Also:
 #   - the read limit: bench/read_limit (walk the tree, read every file into one buffer);
+#   - kwerda-cli prints its default output, grep lines (path:line:text), as rg -n does;
 #   - the output of every search checked against bench/digests/<kernel tree>.tsv (the
-#     digest of kwerda-cli's export with the corpus folder written as CORPUS): a changed
+#     digest of kwerda-cli's list export with the corpus folder written as CORPUS): a changed
 #     output fails the benchmark; a tree without a digest file gets one written;
+#   - kwerda-cli --vimgrep against rg --vimgrep -uu -L, and the match messages of --json
+#     against rg --json -uu -L, line for line after sorting, on the files whose lines both
+#     tools end alike (no NUL, no CR): a difference fails it;
 #   - the memory a record of search f costs beyond the run without matches (b);
 #   - the no-match search from a cold cache, when the page cache may be dropped (root);
 #   - a replacing run against rg -l -0 | xargs -0 sed -i -E on copies of the kernel tree,
@@ -98,7 +102,7 @@ while IFS=$'\t' read -r id mode kase kpat gpat; do
   mem_k[$id]=$km
 
   # The output, with the corpus folder written as CORPUS, against the stored digest.
-  digest=$( { bash -c "$kbase" 2>"$WORK/summary" || true; } | sed "s|$CORPUS|CORPUS|g" | sha256sum | cut -d' ' -f1)
+  digest=$( { bash -c "$kbase -f list" 2>"$WORK/summary" || true; } | sed "s|$CORPUS|CORPUS|g" | sha256sum | cut -d' ' -f1)
   records[$id]=$(grep -o '[0-9]\+' "$WORK/summary" | head -n 1 || echo 0)
   stored=$(awk -F'\t' -v id="$id" '$1 == id {print $2}' "$DIGESTS" 2>/dev/null || true)
   if [ -z "$stored" ]; then
@@ -115,6 +119,48 @@ while IFS=$'\t' read -r id mode kase kpat gpat; do
       (rt > 0 ? kt/rt : 0), (r1t > 0 ? k1t/r1t : 0), (gt > 0 ? kt/gt : 0), (rm > 0 ? km/rm : 0), v }'
   if [ "$id" = b ]; then b_time=$kt; b_time1=$k1t; fi
 done < "$SEARCHES"
+
+# Grep lines checked against rg: kwerda-cli --vimgrep and rg --vimgrep -uu -L (links followed
+# as kwerda-cli follows them), sorted, must be the same lines, and the match messages of
+# their --json the same messages, byte for byte. Files holding a NUL or a CR
+# are left out: kwerda-cli ends a file's text at its first NUL and a line at a lone CR too,
+# rg does neither.
+rg -uu -L -l -a -0 -e '\x00' -e '\r' "$CORPUS" | tr '\0' '\n' | LC_ALL=C sort -u >"$WORK/left-out" || true
+keep_lines() {  # the vimgrep lines of files not left out, sorted
+  LC_ALL=C awk -v out="$WORK/left-out" 'BEGIN { while ((getline p < out) > 0) skip[p] = 1 }
+    match($0, /:[0-9]+:[0-9]+:/) && !(substr($0, 1, RSTART - 1) in skip)' | LC_ALL=C sort
+}
+keep_json() {  # the match messages of files not left out, sorted
+  LC_ALL=C awk -v out="$WORK/left-out" 'BEGIN { while ((getline p < out) > 0) skip["{\"type\":\"match\",\"data\":{\"path\":{\"text\":\"" p "\"}"] = 1 }
+    /^\{"type":"match"/ && !(substr($0, 1, index($0, "},\"lines\"")) in skip)' | LC_ALL=C sort
+}
+printf '\nkwerda-cli --vimgrep and --json against rg --vimgrep -uu -L and rg --json -uu -L (%s files holding a NUL or a CR left out):\n' \
+  "$(wc -l <"$WORK/left-out")"
+while IFS=$'\t' read -r id mode kase kpat gpat; do
+  [[ -z "$id" || "$id" == \#* ]] && continue
+  kflags=() rflags=()
+  if [ "$mode" = plain ]; then kflags+=(-F); rflags+=(-F); fi
+  if [ "$kase" = nocase ]; then kflags+=(-i); rflags+=(-i); fi
+  { LC_ALL=C.UTF-8 "$KWERDA" search --encoding utf-8 -d "$CORPUS" "${kflags[@]}" -e "$kpat" --vimgrep 2>/dev/null || true; } |
+    keep_lines >"$WORK/k.vim"
+  { rg --vimgrep -uu -L "${rflags[@]}" -e "$gpat" "$CORPUS" 2>/dev/null || true; } | keep_lines >"$WORK/r.vim"
+  { LC_ALL=C.UTF-8 "$KWERDA" search --encoding utf-8 -d "$CORPUS" "${kflags[@]}" -e "$kpat" --json 2>/dev/null || true; } |
+    keep_json >"$WORK/k.json"
+  { rg --json -uu -L "${rflags[@]}" -e "$gpat" "$CORPUS" 2>/dev/null || true; } | keep_json >"$WORK/r.json"
+  if ! cmp -s "$WORK/k.json" "$WORK/r.json"; then
+    printf '  %s: JSON match messages DIFFER (kwerda-cli %s, rg %s)\n' "$id" "$(wc -l <"$WORK/k.json")" "$(wc -l <"$WORK/r.json")"
+    status=1
+  fi
+  if cmp -s "$WORK/k.vim" "$WORK/r.vim"; then
+    printf '  %s: same (%s vimgrep lines, %s JSON match messages)\n' "$id" "$(wc -l <"$WORK/k.vim")" "$(wc -l <"$WORK/k.json")"
+  else
+    printf '  %s: DIFFERS (kwerda-cli %s lines, rg %s); the first differences:\n' "$id" \
+      "$(wc -l <"$WORK/k.vim")" "$(wc -l <"$WORK/r.vim")"
+    diff "$WORK/k.vim" "$WORK/r.vim" | head -n 6 | sed 's/^/    /'
+    status=1
+  fi
+done < "$SEARCHES"
+rm -f "$WORK/k.vim" "$WORK/r.vim" "$WORK/k.json" "$WORK/r.json"
 
 echo
 if [ -n "${b_time:-}" ] && awk -v r="$read_limit" 'BEGIN {exit !(r > 0)}'; then

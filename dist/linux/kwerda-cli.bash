@@ -32,7 +32,15 @@ _kwerda_cli() {
             return
             ;;
         -f | --format)
-            COMPREPLY=($(compgen -W 'csv list table html-list html-table' -- "$cur"))
+            if [[ $command == export ]]; then
+                COMPREPLY=($(compgen -W 'csv list table html-list html-table' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W 'grep csv list table html-list html-table' -- "$cur"))
+            fi
+            return
+            ;;
+        --color | --colour)
+            COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
             return
             ;;
         --encoding)
@@ -40,7 +48,8 @@ _kwerda_cli() {
                 iso-8859-1 iso-8859-2 iso-8859-15 ibm852 koi8-r' -- "$cur"))
             return
             ;;
-        -m | --mask | -e | --expr | -r | --replace | -C | --context | -j | --threads | \
+        -m | --mask | -e | --expr | -r | --replace | -C | --context | -A | --after-context | \
+            -B | --before-context | --context-chars | -j | --threads | \
             --separator | --open | --close | --undo-limit | --exclude)
             return
             ;;
@@ -54,9 +63,11 @@ _kwerda_cli() {
             COMPREPLY=($(compgen -W '--dir --mask --expr --expr-file --plain --ignore-case
                 --dotall --whole-words --no-subdirs --skip-binary --exclude --ignore-files
                 --skip-hidden --files --replace --crlf
-                --dry-run --no-undo --undo-limit --context --encoding --save-results
-                --format --out --separator --open --close --quiet --threads --settings
-                --save-settings --config --language --home' -- "$cur"))
+                --dry-run --no-undo --undo-limit --encoding --save-results
+                --format --column --after-context --before-context --context --heading
+                --no-heading --color --vimgrep --files-with-matches --count --count-matches
+                --json --context-chars --out --separator --open --close --quiet --threads
+                --settings --save-settings --config --language --home' -- "$cur"))
             ;;
         export)
             if [[ $cur == -* ]]; then

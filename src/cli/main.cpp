@@ -1,4 +1,6 @@
 // kwerda-cli: the search engine of Kwerda for scripts and terminals.
+#include "cli/printers.h"
+#include "cli/run_events.h"
 #include "export/export.h"
 #include "export/export_config.h"
 #include "export/search_settings.h"
@@ -25,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -57,14 +60,9 @@ const char* kUsage =
     "  -r, --replace TEXT      replacing run with this replacement text\n"
     "      --crlf              a rewritten file gets CR LF after every line, the last one too\n"
     "                          (default: it keeps its own line breaks)\n"
-    "  -C, --context N         context characters on each side (default 20; not a number: 20)\n"
     "      --encoding NAME     code page: utf-8, windows-1250, any single-byte code page ICU knows\n"
     "                          (default: the locale's)\n"
     "  -o, --save-results FILE also write the result list as a results file\n"
-    "  -f, --format NAME       csv | list | table | html-list | html-table (default list)\n"
-    "      --out FILE          write the export there instead of standard output\n"
-    "      --separator S  --open S  --close S    export strings (defaults \", \", \"[\", \"]\")\n"
-    "  -q, --quiet             no export output\n"
     "  -j, --threads N         threads searching files (default: one per processor); the output,\n"
     "                          and the order in which a replacing run writes files, are the same\n"
     "                          whatever the number\n"
@@ -81,6 +79,28 @@ const char* kUsage =
     "      --no-undo           do not keep this replacing run in the undo journal\n"
     "      --undo-limit SIZE   disk the undo journal may take, oldest runs dropped first (bytes, or\n"
     "                          with K, M or G; default 1G)\n"
+    "  The output is grep lines, path:line:text (each line as the file holds it, numbered from 1),\n"
+    "  or as these choose:\n"
+    "  -f, --format NAME       grep (the default) | csv | list | table | html-list | html-table\n"
+    "                          (the window's export formats, with their context characters)\n"
+    "      --column            the first match's column (bytes, from 1) after the line number\n"
+    "  -A, --after-context N   N lines after each line with a match, as path-line-text\n"
+    "  -B, --before-context N  N lines before it; groups that do not touch are parted by \"--\"\n"
+    "  -C, --context N         N lines before and after\n"
+    "      --heading, --no-heading  the path once above its lines (default: on a terminal)\n"
+    "      --color WHEN        auto | always | never: colours (auto: on a terminal, NO_COLOR unset)\n"
+    "      --vimgrep           every match on its own line: path:line:column:text\n"
+    "  -l, --files-with-matches  the path of each file with a match\n"
+    "  -c, --count             path:lines with a match, for each file with one\n"
+    "      --count-matches     path:matches, for each file with one\n"
+    "      --json              JSON Lines in ripgrep's form (begin, match, context, end, summary);\n"
+    "                          bytes that are not UTF-8 as {\"bytes\": BASE64}\n"
+    "      --context-chars N   context characters on each side of a match in the export formats\n"
+    "                          and results files (default 20, or Cfg.ini's with --config; not a\n"
+    "                          number: 20)\n"
+    "      --out FILE          write the output there instead of standard output\n"
+    "      --separator S  --open S  --close S    export strings (defaults \", \", \"[\", \"]\")\n"
+    "  -q, --quiet             nothing on standard output\n"
     "kwerda-cli undo [RUN] [--home DIR]\n"
     "                          undo the last replacing run (or run RUN): every file that still holds\n"
     "                          what the run wrote gets its old bytes back; a file changed since is\n"
@@ -91,6 +111,8 @@ const char* kUsage =
     "kwerda-cli export [-f NAME] [--out FILE] [--separator S --open S --close S] [--encoding NAME]\n"
     "                  [--config FILE] [--language NAME] [--home DIR] RESULTS.kws\n"
     "\n"
+    "On a terminal, standard error shows how far a run longer than half a second is, on one line\n"
+    "cleared at the end.\n"
     "Exit status: 0 something was found, 1 nothing was found, 2 an error (also when the run went\n"
     "on past a file or folder it could not search whole: unreadable, gone, too large, or one the\n"
     "expression gave up on; each is named on standard error).\n"
@@ -114,7 +136,7 @@ struct Console {
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values; // long name -> value
-    std::map<std::string, bool> flags;
+    std::map<std::string, int> flags; // long name -> where it was given last
     std::map<std::string, std::vector<std::string>> repeated; // every value, in order
 };
 
@@ -128,7 +150,7 @@ const OptionSpec kSearchOptions[] = {
     {"dir", 'd', true},         {"mask", 'm', true},       {"expr", 'e', true},
     {"expr-file", 0, true},     {"plain", 'F', false},     {"ignore-case", 'i', false},
     {"dotall", 's', false},     {"whole-words", 'w', false}, {"no-subdirs", 0, false},
-    {"skip-binary", 0, false},  {"replace", 'r', true},    {"context", 'C', true},
+    {"skip-binary", 0, false},  {"replace", 'r', true},    {"context-chars", 0, true},
     {"crlf", 0, false},
     {"encoding", 0, true},      {"save-results", 'o', true}, {"format", 'f', true},
     {"out", 0, true},           {"separator", 0, true},    {"open", 0, true},
@@ -138,6 +160,12 @@ const OptionSpec kSearchOptions[] = {
     {"no-undo", 0, false},      {"undo-limit", 0, true},
     {"exclude", 0, true},       {"ignore-files", 0, false}, {"skip-hidden", 0, false},
     {"files", 0, false},
+    // The printers' options, named as grep and ripgrep name them.
+    {"column", 0, false},       {"after-context", 'A', true}, {"before-context", 'B', true},
+    {"context", 'C', true},     {"heading", 0, false},     {"no-heading", 0, false},
+    {"color", 0, true},         {"colour", 0, true},       {"vimgrep", 0, false},
+    {"files-with-matches", 'l', false}, {"count", 'c', false}, {"count-matches", 0, false},
+    {"json", 0, false},
 };
 
 const OptionSpec kUndoOptions[] = {
@@ -173,12 +201,21 @@ Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
             for (const OptionSpec& s : specs)
                 if (name == s.longName) option = &s;
         } else if (arg.size() >= 2 && arg[0] == '-') {
-            for (const OptionSpec& s : specs)
-                if (s.shortName && arg[1] == s.shortName) option = &s;
-            if (option && arg.size() > 2) {
-                if (!option->takesValue) throw UsageError("unknown option: " + arg);
-                value = arg.substr(2);
-                inlineValue = true;
+            // Short options may come together ("-Fiw", "-iC3"): flags, then at most one
+            // that takes the rest, or the next argument, as its value.
+            for (size_t j = 1; j < arg.size(); ++j) {
+                option = nullptr;
+                for (const OptionSpec& s : specs)
+                    if (s.shortName && arg[j] == s.shortName) option = &s;
+                if (!option) throw UsageError("unknown option: " + arg);
+                if (option->takesValue) {
+                    if (j + 1 < arg.size()) {
+                        value = arg.substr(j + 1);
+                        inlineValue = true;
+                    }
+                    break;
+                }
+                if (j + 1 < arg.size()) a.flags[option->longName] = i;
             }
         } else {
             a.positional.push_back(arg);
@@ -194,7 +231,7 @@ Args Parse(int argc, char** argv, int first, const OptionSpec (&specs)[N]) {
             a.repeated[option->longName].push_back(value);
         } else {
             if (inlineValue) throw UsageError("option --" + std::string(option->longName) + " takes no value");
-            a.flags[option->longName] = true;
+            a.flags[option->longName] = i;
         }
     }
     return a;
@@ -306,72 +343,121 @@ ExportFormat PickFormat(const Args& a) {
     return f;
 }
 
-// Shows which folder the run is in, on one line overwritten in place, while stderr is a
-// terminal.
-class Progress {
-public:
-    Progress() : enabled_(isatty(STDERR_FILENO)) {}
-    void folder(std::string_view path, int n, int max) {
-        if (!enabled_) return;
-        auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        std::string line = "\r\033[K" + std::to_string(n) + "/" + std::to_string(max) + " ";
-        std::string_view p = path;
-        if (p.size() > 70) p = p.substr(p.size() - 70);
-        line.append(p);
-        fwrite(line.data(), 1, line.size(), stderr);
-        shown_ = true;
-    }
-    void clear() {
-        if (shown_) fputs("\r\033[K", stderr);
-        shown_ = false;
-    }
-
-private:
-    bool enabled_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point last_{};
+// What standard output gets: lines of a printer, or one of the window's export formats.
+struct OutputChoice {
+    bool exported = false;
+    ExportFormat format = ExportFormat::List;
+    PrintOptions print;
 };
 
+// A number of lines: a whole number from 0 up.
+uint64_t LineCount(const Args& a, const char* name) {
+    const std::string text = *Value(a, name);
+    uint64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError("--" + std::string(name) + " takes a number of lines (0 or more)");
+    return n;
+}
+
+// terminal: standard output is a terminal (and not replaced by --out).
+OutputChoice PickOutput(const Args& a, bool terminal) {
+    OutputChoice c;
+    std::string chosen;
+    auto pick = [&](const char* flag, PrintMode mode) {
+        if (!Flag(a, flag)) return;
+        if (!chosen.empty()) throw UsageError(chosen + " and --" + flag + " are two outputs: give one");
+        chosen = std::string("--") + flag;
+        c.print.mode = mode;
+    };
+    pick("vimgrep", PrintMode::Vimgrep);
+    pick("files-with-matches", PrintMode::FilesWithMatches);
+    pick("count", PrintMode::Count);
+    pick("count-matches", PrintMode::CountMatches);
+    pick("json", PrintMode::Json);
+    if (auto f = Value(a, "format"); f && *f != "grep") {
+        if (!ParseExportFormat(*f, c.format))
+            throw UsageError("unknown format \"" + *f + "\" (grep, csv, list, table, html-list, html-table)");
+        if (!chosen.empty()) throw UsageError(chosen + " and -f " + *f + " are two outputs: give one");
+        c.exported = true;
+    }
+    const bool lines = Value(a, "context") || Value(a, "after-context") || Value(a, "before-context");
+    if (c.exported && lines)
+        throw UsageError("-A, -B and -C are lines of context for grep lines and JSON; the export formats "
+                         "take --context-chars N");
+    if (Value(a, "context")) c.print.before = c.print.after = LineCount(a, "context");
+    if (Value(a, "after-context")) c.print.after = LineCount(a, "after-context");
+    if (Value(a, "before-context")) c.print.before = LineCount(a, "before-context");
+    c.print.column = Flag(a, "column");
+    std::string when = Value(a, "color").value_or(Value(a, "colour").value_or("auto"));
+    bool known = false;
+    c.print.color = ColorWanted(when, terminal, getenv("NO_COLOR"), &known);
+    if (!known) throw UsageError("--color takes auto, always or never");
+    // On a terminal a file's lines come under its path; the later of --heading and
+    // --no-heading holds.
+    c.print.heading = terminal;
+    auto given = [&](const char* flag) { auto it = a.flags.find(flag); return it == a.flags.end() ? -1 : it->second; };
+    if (given("heading") >= 0 || given("no-heading") >= 0) c.print.heading = given("heading") > given("no-heading");
+    return c;
+}
+
+// The records of the result list, for the export formats and the results file.
 class CliSink : public SearchSink {
 public:
-    CliSink(ExportWriter* writer, Wyniki* list, Console& console) : writer_(writer), list_(list), console_(console) {}
-    void onMax(int max) override { max_ = max; }
-    void onStatus(RunStatus status, std::string_view folder) override {
-        if (status == RunStatus::Folder) progress_.folder(folder, ++folderNo_, max_);
-    }
+    CliSink(ExportWriter* writer, Wyniki* list) : writer_(writer), list_(list) {}
     void onRecord(const TWynik& w) override {
         if (writer_) writer_->record(w);
         if (list_) list_->append(w);
     }
-    void onFailed(std::string_view path, int error, std::string_view reason) override {
-        progress_.clear();
-        ++leftOut;
-        if (error == 0)
-            console_.error("gave up on " + std::string(path) + ": " + std::string(reason));
-        else if (error == ENOENT && !path.empty() && path.back() == '/')
-            console_.error("no such folder: " + std::string(path));
-        else if (error == EFBIG || error == EOVERFLOW)
-            console_.error("not searched, too large: " + std::string(path) +
-                           " (positions beyond 2 GiB do not fit a result record)");
-        else
-            console_.error("cannot read " + std::string(path) + ": " + std::string(reason));
-    }
-    void onNotWritten(std::string_view path, std::string_view message) override {
-        progress_.clear();
-        console_.error(std::string(message));
-    }
-    void done() { progress_.clear(); }
-    size_t leftOut = 0;  // files and folders named by onFailed
 
 private:
     ExportWriter* writer_;
     Wyniki* list_;
-    Console& console_;
-    Progress progress_;
-    int max_ = 0, folderNo_ = 0;
 };
+
+// Files and folders the run could not search whole, and files it left unwritten, named
+// on standard error (the progress line cleared first).
+class CliMessages : public SearchEvents {
+public:
+    CliMessages(Console& console, ProgressLine& progress) : console_(console), progress_(progress) {}
+    size_t leftOut = 0; // files and folders named as not searched whole
+    void onFileFails(const SearchFailure& f) override { failed(f); }
+    void onFolderFails(const SearchFailure& f) override { failed(f); }
+    void onNotWritten(std::string_view path, std::string_view message) override {
+        progress_.clear();
+        console_.error(std::string(message));
+    }
+
+private:
+    void failed(const SearchFailure& f) {
+        progress_.clear();
+        ++leftOut;
+        const std::string path(f.path);
+        if (f.error == 0)
+            console_.error("gave up on " + path + ": " + std::string(f.reason));
+        else if (f.error == ENOENT && !path.empty() && path.back() == '/')
+            console_.error("no such folder: " + path);
+        else if (f.error == EFBIG || f.error == EOVERFLOW)
+            console_.error("not searched, too large: " + path + " (positions beyond 2 GiB do not fit a result record)");
+        else
+            console_.error("cannot read " + path + ": " + std::string(f.reason));
+    }
+    Console& console_;
+    ProgressLine& progress_;
+};
+
+// How long a run lasts before its progress line shows: KWERDA_PROGRESS_DELAY_MS, or half
+// a second.
+std::chrono::milliseconds ProgressDelay() {
+    const char* v = getenv("KWERDA_PROGRESS_DELAY_MS");
+    long ms = 500;
+    if (v && *v) {
+        char* end = nullptr;
+        const long n = strtol(v, &end, 10);
+        if (*end == 0 && n >= 0) ms = n;
+    }
+    return std::chrono::milliseconds(ms);
+}
 
 // A size in bytes: digits, optionally followed by K, M, G or T (powers of 1024).
 uint64_t ParseSize(const std::string& text) {
@@ -408,18 +494,18 @@ void CheckExcluded(const std::string& field) {
 
 // --files: the files the run would search, one a line, nothing searched. Exit status 0
 // when there is one, 1 when there is none.
-int ListRunFiles(const RunOptions& o, CliSink& sink) {
+int ListRunFiles(const RunOptions& o, CliMessages& messages) {
     std::vector<UnreadIgnoreFile> unread;
     const unsigned threads =
         o.threads > 0 ? static_cast<unsigned>(o.threads) : std::max(std::thread::hardware_concurrency(), 1u);
     const std::vector<FolderFiles> folders =
         WalkFolders(o.folders, o.subfolders, o.mask, o.codePage, threads, o.exclusions, &unread);
-    for (const UnreadIgnoreFile& u : unread) sink.onSkipped(u.path, u.error);
+    for (const UnreadIgnoreFile& u : unread) messages.onFileFails({u.path, u.error, std::strerror(u.error)});
     Output out(std::nullopt);
     std::string buffer;
     bool any = false;
     for (const FolderFiles& f : folders) {
-        if (f.error) sink.onSkipped(f.path, f.error);
+        if (f.error) messages.onFolderFails({f.path, f.error, std::strerror(f.error)});
         ForEachFileName(f.names, [&](std::string_view name) {
             buffer.append(f.path).append(name).push_back('\n');
             any = true;
@@ -490,7 +576,7 @@ int Search(int argc, char** argv, Console& console) {
     o.replacement = st.replacement;
     o.crlfBreaks = Flag(a, "crlf");
     o.context = std::max(setup.config.contextLength, 0);
-    if (auto c = Value(a, "context")) o.context = ContextFromText(*c);
+    if (auto c = Value(a, "context-chars")) o.context = ContextFromText(*c);
     if (auto j = Value(a, "threads")) {
         int n = ContextFromText(*j);
         if (n < 1 || *j != std::to_string(n)) throw UsageError("--threads takes a whole number from 1 up");
@@ -498,8 +584,9 @@ int Search(int argc, char** argv, Console& console) {
     }
 
     if (listFiles) {
-        CliSink sink(nullptr, nullptr, console);
-        return ListRunFiles(o, sink);
+        ProgressLine none(false, nullptr);
+        CliMessages messages(console, none);
+        return ListRunFiles(o, messages);
     }
 
     // A preview writes the diff to standard output in place of the export; a replacing
@@ -522,25 +609,51 @@ int Search(int argc, char** argv, Console& console) {
         o.rewrites = &*journal;
     }
 
-    ExportFormat format = PickFormat(a);
+    const bool toTerminal = isatty(STDOUT_FILENO) && !Value(a, "out");
+    const OutputChoice choice = PickOutput(a, toTerminal);
+    const ExportFormat format = choice.format;
     ExportOptions eo = MakeExportOptions(a, console, o.codePage, setup);
     bool quiet = Flag(a, "quiet") || (dryRun && !Value(a, "out"));
     auto saveTo = Value(a, "save-results");
     Output out(Value(a, "out"));
 
-    // The table needs the whole list for its widths; every other format streams.
-    bool streaming = !quiet && format != ExportFormat::Table;
-    bool keepList = saveTo || (!quiet && format == ExportFormat::Table);
+    ProgressLine progress(isatty(STDERR_FILENO),
+                          [](std::string_view s) { fwrite(s.data(), 1, s.size(), stderr); }, nullptr,
+                          ProgressDelay());
+    if (struct winsize ws{}; ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) progress.setWidth(ws.ws_col);
+
+    // The table needs the whole list for its widths; every other export streams.
+    const bool exported = !quiet && choice.exported;
+    bool streaming = exported && format != ExportFormat::Table;
+    bool keepList = saveTo || (exported && format == ExportFormat::Table);
     std::optional<ExportWriter> writer;
     if (streaming) writer.emplace(format, eo, [&](std::string_view s) { out.write(s); });
     Wyniki list(o.codePage);
+    // Lines on a terminal are shown as each file ends, the progress line out of their way.
+    std::optional<Printer> printer;
+    if (!quiet && !choice.exported)
+        printer.emplace(choice.print, [&](std::string_view s) {
+            progress.clear();
+            out.write(s);
+            if (toTerminal) fflush(stdout);
+        });
 
-    CliSink sink(writer ? &*writer : nullptr, keepList ? &list : nullptr, console);
+    CliSink sink(writer ? &*writer : nullptr, keepList ? &list : nullptr);
     // A mask that selects no file is said before the run, which then finds nothing.
     if (o.mask.empty()) console.error("the mask is empty: no file is selected");
+    RecordEvents records(sink);
+    CliMessages messages(console, progress);
+    ProgressEvents progressEvents(progress);
+    std::optional<PrintingEvents> printing;
+    if (printer) printing.emplace(*printer, toTerminal);
+    EventsTee events;
+    if (writer || keepList) events.add(&records);
+    if (printing) events.add(&*printing);
+    events.add(&messages);
+    events.add(&progressEvents);
     if (writer) writer->begin();
-    RunResult r = RunSearch(o, sink, nullptr);
-    sink.done();
+    RunResult r = RunSearch(o, events, nullptr);
+    progress.clear();
     if (journal) journal->finish();
     if (dryRun && fflush(stdout) != 0)
         throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
@@ -552,7 +665,9 @@ int Search(int argc, char** argv, Console& console) {
     if (auto file = Value(a, "save-settings")) SaveSearchSettingsFile(*file, st);
     // Whatever was found is written out, also when a rewrite failed.
     if (writer) writer->end();
-    if (!quiet && format == ExportFormat::Table) {
+    if (printer)
+        printer->summary({r.summary.searched, -1, std::chrono::milliseconds(r.summary.milliseconds)});
+    if (exported && format == ExportFormat::Table) {
         std::string text;
         ExportList(list, format, eo, text);
         out.write(text);
@@ -569,8 +684,8 @@ int Search(int argc, char** argv, Console& console) {
     console.say(FormatMessage(eo.messages.JStanZnalezionoWPlikach,
                               {std::to_string(r.summary.matches), std::to_string(r.summary.files),
                                r.summary.secondsText()}));
-    if (sink.leftOut > 0)
-        console.error("files and folders left out: " + std::to_string(sink.leftOut) + " (named above)");
+    if (messages.leftOut > 0)
+        console.error("files and folders left out: " + std::to_string(messages.leftOut) + " (named above)");
     // A file left unwritten is a failed write, and a file or folder not searched whole a
     // failed search, though the run went on.
     if (!r.notWritten.empty() || r.summary.failed > 0) return 2;

@@ -33,7 +33,7 @@ TEST(Cli, SearchPrintsTheListAndTheSummaryAndExitsZero) {
     TempDir t;
     t.write("d/a.txt", "jeden kot\ndwa koty\n");
     t.write("d/b.log", "kot");
-    Result r = Cli({"search", "-d", t / "d", "-m", "*.txt", "-e", "kot", "-C", "4"}, t);
+    Result r = Cli({"search", "-d", t / "d", "-m", "*.txt", "-e", "kot", "-f", "list", "--context-chars", "4"}, t);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Plik: " + t / "d/a.txt" + "\r\n1\t0\tden [kot] dw\r\n2\t1\tdwa [kot]y \r\n");
     EXPECT_NE(r.err.find("Znaleziono 2 pasujących ciągów znaków w 1 plikach w czasie < 1 sekund"), std::string::npos)
@@ -43,7 +43,7 @@ TEST(Cli, SearchPrintsTheListAndTheSummaryAndExitsZero) {
 TEST(Cli, FolderFieldIsTakenAsTyped) {
     TempDir t;
     t.write("d/f", "x");
-    Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t);
+    Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "--context-chars", "0"}, t);
     EXPECT_NE(r.out.find("1, " + t / "d/f" + ", 0, [x]"), std::string::npos);
 }
 
@@ -109,7 +109,7 @@ TEST(Cli, EverythingLeftOutIsNamedWithItsReason) {
          {"the mask"}},
     };
     for (const Case& c : cases) {
-        Result r = Cli({"search", "-d", c.folders, "-m", c.mask, "-e", "x", "-f", "csv", "-C", "0"}, t);
+        Result r = Cli({"search", "-d", c.folders, "-m", c.mask, "-e", "x", "-f", "csv", "--context-chars", "0"}, t);
         EXPECT_EQ(r.status, c.status) << c.mask << "\n" << r.err;
         for (const std::string& text : c.said)
             EXPECT_NE(r.err.find(text), std::string::npos) << c.mask << "\n" << r.err;
@@ -127,7 +127,7 @@ TEST(Cli, UnreadableFileIsReportedAndTheRunGoesOn) {
     chmod(b.c_str(), 0);
     const std::string cli = ProgramForOrdinaryUser(KWERDA_CLI_PATH); // before it may be out of reach
     AsOrdinaryUser(t.path(), [&] {
-        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0"}, t, cli);
+        Result r = Cli({"search", "-d", t / "d", "-e", "x", "-f", "csv", "--context-chars", "0"}, t, cli);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("cannot read " + b + ": Permission denied"), std::string::npos) << r.err;
         EXPECT_NE(r.out.find(t / "d/a"), std::string::npos);
@@ -227,7 +227,7 @@ TEST(Cli, ExpressionFromAFileKeepsItsBytes) {
     TempDir t;
     t.write("d/f", "a\r\nb");
     std::string e = t.write("expr", "a\\r\\nb");
-    Result r = Cli({"search", "-d", t / "d", "-e", "unused", "--expr-file", e, "-f", "csv", "-C", "0"}, t);
+    Result r = Cli({"search", "-d", t / "d", "-e", "unused", "--expr-file", e, "-f", "csv", "--context-chars", "0"}, t);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("[a b]"), std::string::npos) << r.out;
 }
@@ -316,6 +316,6 @@ TEST(Cli, ConfigGivesExportStringsContextAndCodePage) {
     Result r = Cli({"search", "--config", cfg, "-d", t / "d", "-e", "x", "-f", "csv"}, t);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("1 ; " + t / "d/f" + " ; 0 ;  \xb1<<x>>\xb1 "), std::string::npos) << r.out;
-    Result over = Cli({"search", "--config", cfg, "-d", t / "d", "-e", "x", "-f", "csv", "-C", "0", "--open", "["}, t);
+    Result over = Cli({"search", "--config", cfg, "-d", t / "d", "-e", "x", "-f", "csv", "--context-chars", "0", "--open", "["}, t);
     EXPECT_NE(over.out.find(" ; 0 ; [x>>\r\n"), std::string::npos) << over.out;
 }
