@@ -65,6 +65,23 @@ void AppendDuration(std::string& out, std::chrono::nanoseconds d) {
     out += "s\"}";
 }
 
+// The end of a JSON "stats" object, shared by a file's end and the summary: the bytes
+// searched when known, then the bytes printed, matched lines and matches, closing the
+// message.
+void AppendStatsTail(std::string& out, int64_t bytesSearched, uint64_t printed, uint64_t lines, uint64_t matches) {
+    if (bytesSearched >= 0) {
+        out += ",\"bytes_searched\":";
+        AppendNumber(out, static_cast<uint64_t>(bytesSearched));
+    }
+    out += ",\"bytes_printed\":";
+    AppendNumber(out, printed);
+    out += ",\"matched_lines\":";
+    AppendNumber(out, lines);
+    out += ",\"matches\":";
+    AppendNumber(out, matches);
+    out += "}}}\n";
+}
+
 } // namespace
 
 bool ValidUtf8(std::string_view bytes) {
@@ -527,17 +544,7 @@ void Printer::endFile(const PrintFileEnd& end) {
         if (end.binaryOffset >= 0) AppendNumber(out_, static_cast<uint64_t>(end.binaryOffset));
         else out_ += "null";
         out_ += ",\"stats\":{\"searches\":1,\"searches_with_match\":1";
-        if (end.bytesSearched >= 0) {
-            out_ += ",\"bytes_searched\":";
-            AppendNumber(out_, static_cast<uint64_t>(end.bytesSearched));
-        }
-        out_ += ",\"bytes_printed\":";
-        AppendNumber(out_, printed);
-        out_ += ",\"matched_lines\":";
-        AppendNumber(out_, fileLines_);
-        out_ += ",\"matches\":";
-        AppendNumber(out_, fileMatches_);
-        out_ += "}}}\n";
+        AppendStatsTail(out_, end.bytesSearched, printed, fileLines_, fileMatches_);
         break;
     default:
         break;
@@ -559,17 +566,7 @@ void Printer::summary(const PrintSummary& s) {
         AppendNumber(out_, s.files);
         out_ += ",\"searches_with_match\":";
         AppendNumber(out_, filesWithMatch_);
-        if (s.bytesSearched >= 0) {
-            out_ += ",\"bytes_searched\":";
-            AppendNumber(out_, static_cast<uint64_t>(s.bytesSearched));
-        }
-        out_ += ",\"bytes_printed\":";
-        AppendNumber(out_, printed);
-        out_ += ",\"matched_lines\":";
-        AppendNumber(out_, totalLines_);
-        out_ += ",\"matches\":";
-        AppendNumber(out_, totalMatches_);
-        out_ += "}}}\n";
+        AppendStatsTail(out_, s.bytesSearched, printed, totalLines_, totalMatches_);
     }
     flush();
 }

@@ -633,7 +633,7 @@ void SearchCommands::finishRun() {
         p.Postep->setPath(status);
         showLeftOut(list);
         // The keyboard goes to the rows (the first one current), ready for the arrows
-        // and Enter, unless the user is busy elsewhere (another page's field); with no
+        // and Enter, unless the user is typing in a field of a different page; with no
         // rows it goes back to the field it left when the run disabled it.
         QWidget* focus = QApplication::focusWidget();
         if (!focus || focus->window() != &window_ || p.isAncestorOf(focus)) {
