@@ -157,8 +157,9 @@ void TQePathProgressBar::paintEvent(QPaintEvent*) {
     if (fill > 0)
         p.fillRect(0, 0, std::min(fill, w), h, pal.color(QPalette::Highlight));
 
-    // Texts are drawn whole from their top-left corner and clipped by the widget; the
-    // percentage comes last so it lies over a long path. Each part of the bar has the
+    // Texts are drawn whole from their top-left corner and clipped by the widget; a long
+    // path is cut off a little before the percentage, so that the two never overlap on a
+    // narrow window. Each part of the bar has the
     // text colour of its background, made readable on it where the palette's is not:
     // the text changes colour where the fill ends.
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
@@ -176,9 +177,11 @@ void TQePathProgressBar::paintEvent(QPaintEvent*) {
     for (const auto& part : parts) {
         if (part.area.isEmpty())
             continue;
-        p.setClipRect(part.area);
         p.setPen(part.text);
+        const int pathEnd = pct.isEmpty() ? w : w - 10 - t - fm.horizontalAdvance(QLatin1Char(' '));
+        p.setClipRect(part.area.intersected(QRect(0, 0, std::max(pathEnd, 0), h)));
         p.drawText(QRect(10, 3, fm.horizontalAdvance(path_) + 1, fm.height()), flags, path_);
+        p.setClipRect(part.area);
         p.drawText(QRect(w - 10 - t, 3, t + 1, fm.height()), flags, pct);
     }
 }

@@ -51,6 +51,7 @@ private slots:
     void pathBarPercent_data();
     void pathBarPercent();
     void pathBarTextStartsAtTen();
+    void pathBarLongPathStopsBeforePercent();
     void pathBarTextIsReadableOnBothParts_data();
     void pathBarTextIsReadableOnBothParts();
     void readableColours_data();
@@ -250,6 +251,33 @@ void TestControls::pathBarTextStartsAtTen() {
             if (img.pixel(x, y) == ink)
                 inkInPercent = true;
     QVERIFY(inkInPercent);
+}
+
+// On a narrow bar a long path ends a blank's width before the percentage: the columns
+// between them hold no ink, so neither text is drawn over the other.
+void TestControls::pathBarLongPathStopsBeforePercent() {
+    TQePathProgressBar bar;
+    const int h = bar.fontMetrics().height() + 12;
+    bar.resize(160, h);
+    bar.setMax(100);
+    bar.setValue(0);
+    bar.setPath(QString(80, QChar('W')));
+    const QImage img = render(bar);
+    const QRgb face = bar.palette().color(QPalette::Button).rgb();
+    const int t = bar.fontMetrics().horizontalAdvance(QStringLiteral("0 %"));
+    const int gap = bar.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    QVERIFY(gap >= 2);
+    for (int x = 160 - 10 - t - gap; x < 160 - 10 - t - 1; ++x)
+        for (int y = 0; y < h; ++y)
+            if (img.pixel(x, y) != face)
+                QFAIL(qPrintable(QStringLiteral("ink at column %1 between the path and the percentage").arg(x)));
+    // The path is still drawn up to there.
+    bool pathInk = false;
+    for (int x = 160 - 10 - t - 3 * gap; x < 160 - 10 - t - gap && !pathInk; ++x)
+        for (int y = 0; y < h; ++y)
+            if (img.pixel(x, y) != face)
+                pathInk = true;
+    QVERIFY(pathInk);
 }
 
 void TestControls::pathBarTextIsReadableOnBothParts_data() {
