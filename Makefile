@@ -22,7 +22,7 @@ PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD   ?= build-fuzz
 
-.PHONY: run test bench bench-window bench-single-file bench-undo fuzz build deps screenshots clean install uninstall package
+.PHONY: run test bench bench-window bench-single-file bench-undo fuzz tsan build deps screenshots clean install uninstall package
 
 deps:
 	@scripts/deps.sh build
@@ -47,6 +47,8 @@ bench:
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF -DKWERDA_GUI=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@bench/compare.sh build-bench/bin/kwerda-cli
+	@echo; echo "memory of the expression (shared: once a run; per thread: each searching thread, after searching the samples)"
+	@build-bench/bin/kwerda_expression_memory bench/searches.tsv $$(ls -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/linux-source-*_*/ | head -n 1)kernel/sched/core.c $$(ls -d $${KWERDA_CORPUS:-/tmp/kwerda-corpus}/linux-source-*_*/ | head -n 1)include/linux/fs.h
 
 bench-undo:
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF -DKWERDA_GUI=OFF >/dev/null
@@ -66,6 +68,14 @@ bench-single-file:
 	@cmake --build build-bench-window -j $(JOBS) --target kwerda_single_file_bench
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 20
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 300 open
+
+# The engine's threads under ThreadSanitizer: the run tests, then kwerda-cli over the
+# corpus with 2 and 4 threads (search, and a replacing run on a copy).
+tsan:
+	@scripts/deps.sh test
+	@cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKWERDA_TSAN=ON -DKWERDA_GUI=OFF >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target kwerda_core_tests kwerda-cli
+	@tests/tsan.sh build-tsan $${KWERDA_CORPUS:-/tmp/kwerda-corpus}
 
 fuzz:
 	@scripts/deps.sh fuzz
