@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "controls/contrast.h"
+#include "ui/command_host.h"
 
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -79,13 +80,7 @@ bool KwerdaApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 QString KwerdaApplication::currentErrorText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Nieznany błąd");
-    }
+    return CommandHost::CurrentErrorText();
 }
 
 void KwerdaApplication::setErrorReporter(ErrorReporter r) {

@@ -8,6 +8,7 @@
 #include "platform/program_folder.h"
 #include "ui/accessibility.h"
 #include "ui/app_icon.h"
+#include "ui/command_host.h"
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
 #include "ui/options_page.h"
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +49,37 @@ QToolButton* pageButton(const char* name, const QString& caption, int tag) {
     b->setProperty("Tag", tag);
     return b;
 }
+
+// The window as its pages' commands see it.
+class WindowHost : public CommandHost {
+public:
+    explicit WindowHost(TGlowna& w) : w_(w) {}
+    QWidget& window() override { return w_; }
+    Messages& messages() override { return w_.messages(); }
+    Dialogs& dialogs() override { return w_.dialogs(); }
+    SoundPlayer& sound() override { return w_.sound(); }
+    const QString& programFolder() const override { return w_.programFolder(); }
+    OptionsPage& options() override { return *w_.Opcje; }
+    void setContextChars(int chars) override { w_.ZnakiOtoczenia = chars; }
+    ColorRef foundColour() const override { return w_.KolorZnalezionego; }
+    void setFoundColour(ColorRef colour) override { w_.KolorZnalezionego = colour; }
+    void clearLastFile() override { w_.OstatniPlik.clear(); }
+    bool showResult(const std::string& path, bool fileHeader, int32_t pozycja, int32_t dlugosc) override {
+        if (!w_.singleFileCommands().showResult(path, fileHeader, pozycja, dlugosc))
+            return false;
+        w_.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
+        // The editor had the hidden page's size when it scrolled to the hit: once the
+        // page is laid out, the hit is brought into view again.
+        QPlainTextEdit* editor = w_.PrzeszukajPlik->Edytor;
+        editor->ensureCursorVisible();
+        QTimer::singleShot(0, editor, [editor] { editor->ensureCursorVisible(); });
+        return true;
+    }
+    void reportError(const QString& text) override { KwerdaApplication::reportError(text); }
+
+private:
+    TGlowna& w_;
+};
 
 } // namespace
 
@@ -135,9 +168,10 @@ TGlowna::TGlowna(const QString& programFolder, Dialogs* dialogs, SoundPlayer* so
     connect(Opcje->ZatwierdzJezyk, &QToolButton::clicked, this,
             [this] { RunCommand([this] { language_->ZatwierdzJezykClick(); }); });
 
-    searchCommands_ = new SearchCommands(*this);
-    singleFileCommands_ = new SingleFileCommands(*this);
-    InstallAccessibility(*this);
+    host_ = std::make_unique<WindowHost>(*this);
+    searchCommands_ = new SearchCommands(*host_, *SzukajWPlikach);
+    singleFileCommands_ = new SingleFileCommands(*host_, *PrzeszukajPlik, *Pomoc);
+    InstallAccessibility(*this, messages_, *language_);
 }
 
 TGlowna::~TGlowna() {

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace kwerda {
 
+class CommandHost;
 class Dialogs;
 class HelpPage;
 class OptionsPage;
@@ -99,9 +100,11 @@ public:
     void IndeksClick();
     void PoradnikClick();
 
-    // The commands of the search page, and of the single-file page with the test panel.
+    // The commands of the search page, and of the single-file page with the test panel;
+    // they reach the window through commandHost().
     SearchCommands& searchCommands() { return *searchCommands_; }
     SingleFileCommands& singleFileCommands() { return *singleFileCommands_; }
+    CommandHost& commandHost() { return *host_; }
 
     // The pages and the frame's controls under their names.
     QFrame* Zakladki;
@@ -131,6 +134,7 @@ private:
     SoundPlayer* sound_;
     HelpHook helpHook_;
     std::unique_ptr<WindowLanguage> language_;
+    std::unique_ptr<CommandHost> host_;
     QButtonGroup* pageButtons_;
     SearchCommands* searchCommands_ = nullptr;
     SingleFileCommands* singleFileCommands_ = nullptr;

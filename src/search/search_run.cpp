@@ -12,7 +12,6 @@
 #include <cstring>
 #include <charconv>
 #include <chrono>
-#include <climits>
 #include <stdexcept>
 #include <thread>
 
@@ -134,14 +133,11 @@ EventNeeds RecordEvents::needs() const {
 void RecordEvents::onBadExpression(std::string_view) { sink_.onStatus(RunStatus::WyrazenieZawieraBledy, {}); }
 
 void RecordEvents::onRunBegins() {
-    value_ = 1;
-    sink_.onValue(value_);
     sink_.onClear();
     sink_.onStatus(RunStatus::TworzenieListyPlikow, {});
 }
 
-void RecordEvents::onFoldersListed(size_t folders) {
-    sink_.onMax(static_cast<int>(std::min<size_t>(folders, INT_MAX)));
+void RecordEvents::onFoldersListed(size_t) {
     sink_.onStatus(RunStatus::RozpoczetoPrzeszukiwanie, {});
 }
 
@@ -178,12 +174,9 @@ void RecordEvents::onNotWritten(std::string_view path, std::string_view message)
 
 void RecordEvents::onFolderFails(const SearchFailure& f) { sink_.onFailed(f.path, f.error, f.reason); }
 
-void RecordEvents::onFolderDone(const RunProgress&) { sink_.onValue(++value_); }
-
 void RecordEvents::onSummary(const RunSummary& summary) {
     sink_.onSummary(summary);
     sink_.onStatus(RunStatus::ZnalezionoWPlikach, {});
-    sink_.onEndSound();
 }
 
 } // namespace kwerda

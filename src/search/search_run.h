@@ -58,15 +58,11 @@ enum class RunStatus {
 
 // The result list's consumer of a run's events: it is told of file-header and match
 // records in list order (a file-header record before the first match of a file whose
-// path differs from the last one recorded), and of the run's progress in the units of
-// a progress bar (a maximum of the folders' number, a value of 1 and one more for each
-// folder done).
+// path differs from the last one recorded), and of where the run is.
 class SearchSink {
 public:
     virtual ~SearchSink() = default;
     virtual void onStatus(RunStatus status, std::string_view folder) {}
-    virtual void onMax(int max) {}
-    virtual void onValue(int value) {}
     // The result list is to be emptied: the expression compiled and the run begins.
     virtual void onClear() {}
     // A file-header record or a match record, in list order.
@@ -82,8 +78,6 @@ public:
     // A file of a replacing run that changed after it was read: it is left as it is now
     // (its records are those of what was read) and the run goes on. message says so.
     virtual void onNotWritten(std::string_view path, std::string_view message) {}
-    // The run ended normally or by Stop: time for the end sound, if any.
-    virtual void onEndSound() {}
 };
 
 enum class RunOutcome { BadExpression, Finished, Stopped, WriteFailed };
@@ -112,7 +106,8 @@ RunResult RunSearch(const RunOptions& options, SearchSink& sink,
                     const std::atomic<bool>* stop = nullptr,
                     const std::atomic<bool>* cancel = nullptr);
 
-// Turns a run's events into the result list's records and progress (SearchSink).
+// Turns a run's events into the result list's records and statuses (SearchSink). A
+// consumer that shows more of the run (the window's progress bar) derives from it.
 class RecordEvents : public SearchEvents {
 public:
     explicit RecordEvents(SearchSink& sink) : sink_(sink) {}
@@ -126,12 +121,10 @@ public:
     void onFileFails(const SearchFailure& failure) override;
     void onNotWritten(std::string_view path, std::string_view message) override;
     void onFolderFails(const SearchFailure& failure) override;
-    void onFolderDone(const RunProgress& progress) override;
     void onSummary(const RunSummary& summary) override;
 
 private:
     SearchSink& sink_;
-    int value_ = 1;
     std::string lastPath_;
 };
 

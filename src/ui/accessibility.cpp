@@ -1,6 +1,5 @@
 #include "ui/accessibility.h"
 
-#include "app/main_window.h"
 #include "lang/messages.h"
 #include "lang/qt/window_language.h"
 #include "ui/colour_panel.h"
@@ -138,10 +137,10 @@ void nameComboBoxFields(QWidget& window) {
 
 // Names the controls whose names do not follow their texts by themselves; run at start
 // and after every language read.
-void nameUnlabelled(TGlowna& window) {
+void nameUnlabelled(QWidget& window, const Messages& messages) {
     for (const MessageName& m : kMessageNames) {
         if (auto* w = window.findChild<QWidget*>(QLatin1String(m.control)))
-            w->setAccessibleName(QString::fromStdString(window.messages().*m.text).trimmed());
+            w->setAccessibleName(QString::fromStdString(messages.*m.text).trimmed());
     }
     for (const TitleName& t : kTitleNames) {
         auto* w = window.findChild<QWidget*>(QLatin1String(t.control));
@@ -175,7 +174,7 @@ QAccessibleInterface* AccessibleInterfaceFor(const QString& className, QObject* 
     return nullptr;
 }
 
-void InstallAccessibility(TGlowna& window) {
+void InstallAccessibility(QWidget& window, const Messages& messages, WindowLanguage& language) {
     InstallAccessibleInterfaces();
     pairLabels(window);
 
@@ -185,12 +184,11 @@ void InstallAccessibility(TGlowna& window) {
             hints->follow(b);
     }
 
-    nameUnlabelled(window);
-    WindowLanguage& language = window.language();
-    language.showMessageTexts = [&window, shown = std::move(language.showMessageTexts)] {
+    nameUnlabelled(window, messages);
+    language.showMessageTexts = [&window, &messages, shown = std::move(language.showMessageTexts)] {
         if (shown)
             shown();
-        nameUnlabelled(window);
+        nameUnlabelled(window, messages);
     };
 }
 

@@ -23,11 +23,14 @@ class QWidget;
 
 namespace kwerda {
 
-class TGlowna;
+struct Messages;
+class WindowLanguage;
 
-// Makes the names above hold for every control of the window. Run once, when all
-// controls are built and the language store exists (the end of the constructor).
-void InstallAccessibility(TGlowna& window);
+// Makes the names above hold for every control of window, whose message texts are
+// messages and whose languages are language (the names follow each language read).
+// Run once, when all controls are built and the language store exists (the end of the
+// window's constructor).
+void InstallAccessibility(QWidget& window, const Messages& messages, WindowLanguage& language);
 
 // The accessible interface of a colour panel (ColourPanel); nullptr for every other
 // class. InstallAccessibleInterfaces makes it a factory of QAccessible; a panel does so

@@ -1,7 +1,5 @@
 #include "ui/search_commands.h"
 
-#include "app/application.h"
-#include "app/main_window.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_no_focus_list_box.h"
 #include "controls/qe_path_progress_bar.h"
@@ -15,13 +13,12 @@
 #include "search/search_run.h"
 #include "search/unified_diff.h"
 #include "ui/colour_panel.h"
+#include "ui/command_host.h"
 #include "ui/dialogs.h"
 #include "ui/file_dialog.h"
 #include "ui/options_page.h"
 #include "ui/results_view.h"
 #include "ui/search_page.h"
-#include "ui/single_file_commands.h"
-#include "ui/single_file_page.h"
 #include "ui/sound.h"
 
 #include <QApplication>
@@ -53,8 +50,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -178,10 +177,6 @@ QString LeftOutText(const LeftOut& l, const Messages& messages) {
     return FromUtf8(FormatMessage(messages.JNieMoznaOdczytac, {path, std::strerror(l.error)}));
 }
 
-// Runs a command; what it throws goes to the error box.
-template <class F> auto Command(F f) {
-    return [f] { RunCommand(f); };
-}
 
 } // namespace
 
@@ -196,7 +191,9 @@ void SearchCommands::setFolderHook(FolderHook hook) {
     TheFolderHook() = std::move(hook);
 }
 
-// Collects what the run reports, for the window to take on its own thread.
+// Collects what the run reports, for the window to take on its own thread: the records
+// and statuses of the result list, the progress bar's maximum and value, and whether
+// the run told its end.
 class SearchCommands::WindowSink : public SearchSink {
 public:
     explicit WindowSink(const CodePage& codePage) : batch_(codePage) {}
@@ -209,13 +206,22 @@ public:
         folder_.assign(folder);
         statusChanged_ = true;
     }
-    void onMax(int max) override {
+    void setMax(int max) {
         std::lock_guard lock(m_);
         max_ = max;
     }
-    void onValue(int value) override {
+    void setValue(int value) {
         std::lock_guard lock(m_);
         value_ = value;
+    }
+    void setSummaryTold() {
+        std::lock_guard lock(m_);
+        summaryTold_ = true;
+    }
+    // The run told its summary: it finished or was stopped.
+    bool summaryTold() {
+        std::lock_guard lock(m_);
+        return summaryTold_;
     }
     void onRecord(const TWynik& record) override {
         std::lock_guard lock(m_);
@@ -260,7 +266,39 @@ private:
     RunStatus status_ = RunStatus::TworzenieListyPlikow;
     std::string folder_;
     int max_ = -1, value_ = -1;
+    bool summaryTold_ = false;
     std::vector<LeftOut> skipped_;
+};
+
+// The window's consumer of a run's events: the result list's records and statuses, and
+// the progress bar counted in folders: its maximum the number of folders the walk
+// found, its value 1 as the run begins and one more for each folder done. The summary
+// (a run that finished or was stopped) is the time for the end sound.
+class SearchCommands::WindowEvents final : public RecordEvents {
+public:
+    explicit WindowEvents(WindowSink& sink) : RecordEvents(sink), sink_(sink) {}
+
+    void onRunBegins() override {
+        sink_.setValue(1);
+        RecordEvents::onRunBegins();
+    }
+    void onFoldersListed(size_t folders) override {
+        sink_.setMax(BarUnits(folders));
+        RecordEvents::onFoldersListed(folders);
+    }
+    void onFolderDone(const RunProgress& progress) override {
+        RecordEvents::onFolderDone(progress);
+        sink_.setValue(BarUnits(1 + uint64_t(progress.foldersDone)));
+    }
+    void onSummary(const RunSummary& summary) override {
+        RecordEvents::onSummary(summary);
+        sink_.setSummaryTold();
+    }
+
+private:
+    static int BarUnits(uint64_t folders) { return static_cast<int>(std::min<uint64_t>(folders, INT_MAX)); }
+
+    WindowSink& sink_;
 };
 
 struct SearchCommands::Run {
@@ -283,23 +321,23 @@ struct SearchCommands::Run {
     std::thread thread;
 };
 
-SearchCommands::SearchCommands(TGlowna& window)
-    : QObject(&window), window_(window), page_(*window.SzukajWPlikach), wyniki_(CodePage::fromLocale()),
-      undoFolder_(WindowUndoFolder(window.programFolder())) {
+SearchCommands::SearchCommands(CommandHost& host, SearchPage& page)
+    : QObject(&host.window()), host_(host), page_(page), wyniki_(CodePage::fromLocale()),
+      undoFolder_(WindowUndoFolder(host.programFolder())) {
     SearchPage& p = page_;
-    model_ = new ResultsModel(wyniki_, window_.messages().JWynikiWyszukiwaniaPlik, this);
-    model_->setTitle(&window_.messages().JEksportWynikiWyszukiwania);
+    model_ = new ResultsModel(wyniki_, host_.messages().JWynikiWyszukiwaniaPlik, this);
+    model_->setTitle(&host_.messages().JEksportWynikiWyszukiwania);
     p.WynikiWyszukiwania->setModel(model_);
     p.WynikiWyszukiwania->setDrawItem([this](QPainter& painter, int index, const QRect& rect, QStyle::State state) {
         const ResultRow row = model_->index(index).data(ResultsModel::RowRole).value<ResultRow>();
-        DrawResultRow(painter, rect, state, row, model_->fileLabel(), fromColorRef(window_.KolorZnalezionego),
+        DrawResultRow(painter, rect, state, row, model_->fileLabel(), fromColorRef(host_.foundColour()),
                       widestLineInView());
     });
 
     // A found-text colour chosen on the options page shows in the rows at once, results
     // loaded from a file included.
-    connect(window_.Opcje->KolorZnalezionegoTekstu, &ColourPanel::colorChanged, this, [this](ColorRef value) {
-        window_.KolorZnalezionego = value;
+    connect(host_.options().KolorZnalezionegoTekstu, &ColourPanel::colorChanged, this, [this](ColorRef value) {
+        host_.setFoundColour(value);
         page_.WynikiWyszukiwania->viewport()->update();
     });
 
@@ -307,23 +345,25 @@ SearchCommands::SearchCommands(TGlowna& window)
     progressTimer_->setInterval(kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, [this] { takeProgress(); });
 
-    connect(p.Start, &QPushButton::clicked, this, Command([this] { StartClick(); }));
+    // What a command throws goes to the error box.
+    auto command = [this](auto f) { return [this, f] { host_.run(f); }; };
+    connect(p.Start, &QPushButton::clicked, this, command([this] { StartClick(); }));
     connect(p.Zatrzymaj, &QPushButton::clicked, this, [this] { ZatrzymajClick(); });
-    connect(p.Podglad, &QPushButton::clicked, this, Command([this] { PodgladClick(); }));
-    connect(p.CofnijZamiane, &QPushButton::clicked, this, Command([this] { CofnijZamianeClick(); }));
+    connect(p.Podglad, &QPushButton::clicked, this, command([this] { PodgladClick(); }));
+    connect(p.CofnijZamiane, &QPushButton::clicked, this, command([this] { CofnijZamianeClick(); }));
     // A preview is of a replacing run.
     connect(p.Zamieniaj1, &QToolButton::toggled, this, [this](bool on) { page_.Podglad->setEnabled(on && !run_); });
     p.Podglad->setEnabled(p.Zamieniaj1->isChecked());
-    connect(p.Przegladaj, &QToolButton::clicked, this, Command([this] { PrzegladajClick(); }));
-    connect(p.ZapiszWyniki1, &QPushButton::clicked, this, Command([this] { ZapiszWyniki1Click(); }));
-    connect(p.WczytajWyniki1, &QPushButton::clicked, this, Command([this] { WczytajWyniki1Click(); }));
-    connect(p.EksportujWyniki1, &QPushButton::clicked, this, Command([this] { EksportujWyniki1Click(); }));
-    connect(p.ZapiszWyrazenie1, &QPushButton::clicked, this, Command([this] { ZapiszWyrazenie1Click(); }));
-    connect(p.WczytajWyrazenie1, &QPushButton::clicked, this, Command([this] { WczytajWyrazenie1Click(); }));
+    connect(p.Przegladaj, &QToolButton::clicked, this, command([this] { PrzegladajClick(); }));
+    connect(p.ZapiszWyniki1, &QPushButton::clicked, this, command([this] { ZapiszWyniki1Click(); }));
+    connect(p.WczytajWyniki1, &QPushButton::clicked, this, command([this] { WczytajWyniki1Click(); }));
+    connect(p.EksportujWyniki1, &QPushButton::clicked, this, command([this] { EksportujWyniki1Click(); }));
+    connect(p.ZapiszWyrazenie1, &QPushButton::clicked, this, command([this] { ZapiszWyrazenie1Click(); }));
+    connect(p.WczytajWyrazenie1, &QPushButton::clicked, this, command([this] { WczytajWyrazenie1Click(); }));
     connect(p.IstotnaWielkoscLiter1, &QCheckBox::toggled, this, [this] { IstotnaWielkoscLiter1Click(); });
     connect(p.TrybWieloliniowy1, &QCheckBox::toggled, this, [this] { TrybWieloliniowy1Click(); });
     connect(p.WynikiWyszukiwania, &QAbstractItemView::doubleClicked, this,
-            Command([this] { WynikiWyszukiwaniaDblClick(); }));
+            command([this] { WynikiWyszukiwaniaDblClick(); }));
     p.WynikiWyszukiwania->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(p.WynikiWyszukiwania, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {
@@ -409,8 +449,8 @@ void SearchCommands::startRun(bool preview) {
     if (run_)
         return;
     SearchPage& p = page_;
-    const OptionsPage& options = *window_.Opcje;
-    const Messages& messages = window_.messages();
+    const OptionsPage& options = host_.options();
+    const Messages& messages = host_.messages();
     const CodePage codePage = ChosenCodePage(options);
 
     auto run = std::make_unique<Run>();
@@ -470,10 +510,10 @@ void SearchCommands::startRun(bool preview) {
     if (o.replace)
         p.ZamienNa1->AddCurrentToHistory();
 
-    window_.ZnakiOtoczenia = options.contextLength();
-    window_.KolorZnalezionego = options.KolorZnalezionegoTekstu->colorRef();
-    window_.OstatniPlik.clear();
-    o.context = window_.ZnakiOtoczenia;
+    o.context = options.contextLength();
+    host_.setContextChars(o.context);
+    host_.setFoundColour(options.KolorZnalezionegoTekstu->colorRef());
+    host_.clearLastFile();
 
     p.Postep->setValue(1);
     showLeftOut({});
@@ -502,7 +542,8 @@ void SearchCommands::startRun(bool preview) {
     Run* r = run_.get();
     r->thread = std::thread([this, r] {
         try {
-            r->result = RunSearch(r->options, *r->sink, &r->stop, &r->cancel);
+            WindowEvents events(*r->sink);
+            r->result = RunSearch(r->options, events, &r->stop, &r->cancel);
             if (r->journal)
                 r->journal->finish();
         } catch (const std::exception& e) {
@@ -541,7 +582,7 @@ void SearchCommands::takeProgress() {
         sinceShown_.start();
     }
     SearchPage& p = page_;
-    const Messages& messages = window_.messages();
+    const Messages& messages = host_.messages();
     if (progress.max >= 0 && p.Postep->Max() != progress.max)
         p.Postep->setMax(progress.max);
     if (progress.value >= 0 && p.Postep->Value() != progress.value)
@@ -582,14 +623,14 @@ void SearchCommands::finishRun() {
     }
 
     SearchPage& p = page_;
-    const Messages& messages = window_.messages();
+    const Messages& messages = host_.messages();
     switch (result.outcome) {
     case RunOutcome::BadExpression:
         p.Postep->setPath(FromUtf8(messages.JStanWyrazenieZawieraBledy));
         break;
     case RunOutcome::WriteFailed:
         // The rows so far stay; no summary and no sound.
-        KwerdaApplication::reportError(QString::fromStdString(result.error));
+        host_.reportError(QString::fromStdString(result.error));
         break;
     case RunOutcome::Finished:
     case RunOutcome::Stopped: {
@@ -599,7 +640,7 @@ void SearchCommands::finishRun() {
             QStringList texts;
             for (const std::string& text : result.notWritten)
                 texts << QString::fromStdString(text);
-            KwerdaApplication::reportError(texts.join(QLatin1Char('\n')));
+            host_.reportError(texts.join(QLatin1Char('\n')));
         }
         RunSummary counted = result.summary;
         counted.files = wyniki_.fileCount();
@@ -636,7 +677,7 @@ void SearchCommands::finishRun() {
         // and Enter, unless the user is typing in a field of a different page; with no
         // rows it goes back to the field it left when the run disabled it.
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != &window_ || p.isAncestorOf(focus)) {
+        if (!focus || focus->window() != &host_.window() || p.isAncestorOf(focus)) {
             if (!wyniki_.empty()) {
                 if (!p.WynikiWyszukiwania->currentIndex().isValid())
                     p.WynikiWyszukiwania->setCurrentIndex(model_->index(0));
@@ -645,9 +686,10 @@ void SearchCommands::finishRun() {
                 ended->focusBefore->setFocus(Qt::OtherFocusReason);
             }
         }
-        const OptionsPage& o = *window_.Opcje;
-        PlayEndOfSearchSound(window_.sound(), o.OdtwarzajDzwiek->isChecked(), o.DomyslnyDzwiekInformacji->isChecked(),
-                             o.PlikDzwieku->text());
+        const OptionsPage& o = host_.options();
+        if (ended->sink->summaryTold())
+            PlayEndOfSearchSound(host_.sound(), o.OdtwarzajDzwiek->isChecked(),
+                                 o.DomyslnyDzwiekInformacji->isChecked(), o.PlikDzwieku->text());
         break;
     }
     }
@@ -659,28 +701,30 @@ void SearchCommands::finishRun() {
 }
 
 void SearchCommands::showPreview(const std::string& diff, size_t files, const CodePage& codePage) {
-    const Messages& messages = window_.messages();
+    const Messages& messages = host_.messages();
     if (files == 0) {
-        window_.dialogs().information(&window_, FromUtf8(messages.JPodgladTytul), FromUtf8(messages.JPodgladBezZmian));
+        host_.dialogs().information(&host_.window(), FromUtf8(messages.JPodgladTytul),
+                                    FromUtf8(messages.JPodgladBezZmian));
         return;
     }
     // The files' lines in the code page of the run, their names as the file system has them.
     const QString text = FromUtf8(FormatMessage(messages.JPodgladPytanie, {std::to_string(files)}));
-    if (window_.dialogs().confirmDiff(&window_, FromUtf8(messages.JPodgladTytul), text, FromCodePage(diff, codePage)))
+    if (host_.dialogs().confirmDiff(&host_.window(), FromUtf8(messages.JPodgladTytul), text,
+                                    FromCodePage(diff, codePage)))
         startRun(false);
 }
 
 void SearchCommands::CofnijZamianeClick() {
     if (run_)
         return;
-    const Messages& messages = window_.messages();
+    const Messages& messages = host_.messages();
     const std::vector<UndoRunEntry> runs = ListUndoRuns(undoFolder_);
     const UndoRunEntry* last = nullptr;
     for (auto it = runs.rbegin(); it != runs.rend() && !last; ++it)
         if (!it->undone)
             last = &*it;
     if (!last) {
-        window_.dialogs().information(&window_, QStringLiteral("Kwerda"), FromUtf8(messages.JCofnijBrak));
+        host_.dialogs().information(&host_.window(), QStringLiteral("Kwerda"), FromUtf8(messages.JCofnijBrak));
         return;
     }
     // The question names the run and its files (each once, in the run's order).
@@ -697,7 +741,7 @@ void SearchCommands::CofnijZamianeClick() {
                                {std::to_string(names.size()), codePage.toUtf8(last->info.expression),
                                 codePage.toUtf8(last->info.replacement), when.toStdString()})) +
         QStringLiteral("\n\n") + NamesForBox(names);
-    if (!window_.dialogs().question(&window_, QStringLiteral("Kwerda"), question))
+    if (!host_.dialogs().question(&host_.window(), QStringLiteral("Kwerda"), question))
         return;
 
     auto run = std::make_unique<Run>();
@@ -731,7 +775,7 @@ void SearchCommands::showUndone(const UndoReport& report) {
         wyniki_.append(header);
     }
     model_->reset();
-    const Messages& messages = window_.messages();
+    const Messages& messages = host_.messages();
     page_.Postep->setValue(page_.Postep->Max());
     page_.Postep->setPath(FromUtf8(FormatMessage(
         messages.JStanCofnieto, {std::to_string(report.restored.size()), std::to_string(report.changed.size())})));
@@ -742,14 +786,13 @@ void SearchCommands::showUndone(const UndoReport& report) {
         left << FromBytes(path);
     for (const std::string& why : report.failed)
         left << FromBytes(why);
-    window_.dialogs().information(&window_, QStringLiteral("Kwerda"),
-                                  FromUtf8(messages.JCofnijPozostawione) + QStringLiteral("\n\n") +
-                                      NamesForBox(left));
+    host_.dialogs().information(&host_.window(), QStringLiteral("Kwerda"),
+                                FromUtf8(messages.JCofnijPozostawione) + QStringLiteral("\n\n") + NamesForBox(left));
 }
 
 void SearchCommands::setRunning(bool running) {
     SearchPage& p = page_;
-    OptionsPage& o = *window_.Opcje;
+    OptionsPage& o = host_.options();
     // What would start another run, replace the list or change what the run reads.
     QWidget* controls[] = {p.Start, p.WczytajWyniki1, p.WczytajWyrazenie1, p.ZapiszWyniki1, p.EksportujWyniki1,
                            p.Katalog, p.Przegladaj, p.Podkatalogi, p.Maska, p.Wyklucz, p.PlikiIgnorowania,
@@ -769,8 +812,8 @@ void SearchCommands::PrzegladajClick() {
     QString start = text.section(QLatin1Char(';'), -1, -1, QString::SectionSkipEmpty);
     if (start.isEmpty() || !QFileInfo(start).isDir())
         start = QDir::homePath();
-    QString chosen = window_.dialogs().getExistingDirectory(&window_, FromUtf8(window_.messages().JDialogWybierzKatalog),
-                                                            start);
+    QString chosen = host_.dialogs().getExistingDirectory(
+        &host_.window(), FromUtf8(host_.messages().JDialogWybierzKatalog), start);
     // A cancelled choice changes nothing.
     if (chosen.isEmpty())
         return;
@@ -786,7 +829,7 @@ void SearchCommands::ZapiszWyniki1Click() {
     if (wyniki_.empty())
         return;
     FileDialog* dialog = page_.DialogZapisywaniaWynikow;
-    if (!dialog->execute(window_.dialogs(), &window_))
+    if (!dialog->execute(host_.dialogs(), &host_.window()))
         return;
     SaveResultsFile(Bytes(dialog->fileName()), wyniki_);
 }
@@ -795,7 +838,7 @@ void SearchCommands::WczytajWyniki1Click() {
     if (run_)
         return;
     FileDialog* dialog = page_.DialogOtwieraniaWynikow;
-    if (!dialog->execute(window_.dialogs(), &window_))
+    if (!dialog->execute(host_.dialogs(), &host_.window()))
         return;
     loadResults(dialog->fileName());
 }
@@ -805,16 +848,16 @@ void SearchCommands::loadResults(const QString& fileName) {
         return;
     const std::string path = Bytes(fileName);
     // Read into a list of its own: a file that cannot be read leaves the list as it was.
-    Wyniki loaded(ChosenCodePage(*window_.Opcje));
+    Wyniki loaded(ChosenCodePage(host_.options()));
     LoadResultsFile(path, loaded);
     wyniki_ = std::move(loaded);
     model_->reset();
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && st.st_size % off_t(kRecordSize) != 0) {
         const std::string text =
-            FormatMessage(window_.messages().JWynikiNiepelne,
+            FormatMessage(host_.messages().JWynikiNiepelne,
                           {fileName.toStdString(), std::to_string(st.st_size % off_t(kRecordSize))});
-        window_.dialogs().information(&window_, QStringLiteral("Kwerda"), FromUtf8(text));
+        host_.dialogs().information(&host_.window(), QStringLiteral("Kwerda"), FromUtf8(text));
     }
 }
 
@@ -822,10 +865,10 @@ void SearchCommands::EksportujWyniki1Click() {
     if (wyniki_.empty())
         return;
     FileDialog* dialog = page_.DialogEksportuWynikow;
-    if (!dialog->execute(window_.dialogs(), &window_))
+    if (!dialog->execute(host_.dialogs(), &host_.window()))
         return;
-    const OptionsPage& o = *window_.Opcje;
-    const Messages& messages = window_.messages();
+    const OptionsPage& o = host_.options();
+    const Messages& messages = host_.messages();
     ExportOptions eo;
     eo.codePage = wyniki_.codePage();
     eo.separator = InCodePage(o.ZnakSeparatora->text(), eo.codePage, messages);
@@ -851,11 +894,11 @@ void SearchCommands::EksportujWyniki1Click() {
 
 void SearchCommands::ZapiszWyrazenie1Click() {
     FileDialog* dialog = page_.DialogZapisywaniaUstawien;
-    if (!dialog->execute(window_.dialogs(), &window_))
+    if (!dialog->execute(host_.dialogs(), &host_.window()))
         return;
     SearchPage& p = page_;
-    const CodePage codePage = ChosenCodePage(*window_.Opcje);
-    const Messages& messages = window_.messages();
+    const CodePage codePage = ChosenCodePage(host_.options());
+    const Messages& messages = host_.messages();
     SearchSettings s;
     s.folder = Bytes(p.Katalog->currentText());
     s.mask = Bytes(p.Maska->currentText());
@@ -878,7 +921,7 @@ void SearchCommands::WczytajWyrazenie1Click() {
     if (run_)
         return;
     FileDialog* dialog = page_.DialogOtwieraniaUstawien;
-    if (!dialog->execute(window_.dialogs(), &window_))
+    if (!dialog->execute(host_.dialogs(), &host_.window()))
         return;
     loadSettings(dialog->fileName());
 }
@@ -887,7 +930,7 @@ void SearchCommands::loadSettings(const QString& fileName) {
     if (run_)
         return;
     SearchPage& p = page_;
-    const CodePage codePage = ChosenCodePage(*window_.Opcje);
+    const CodePage codePage = ChosenCodePage(host_.options());
     // A file that cannot be read is reported and changes nothing (a path named on the
     // command line, or a file gone since the dialog listed it).
     SearchSettings s;
@@ -919,36 +962,29 @@ void SearchCommands::WynikiWyszukiwaniaDblClick() {
         return;
     const TWynik w = wyniki_[static_cast<size_t>(current.row())];
     const std::string path(w.NazwaPliku);
-    if (!window_.singleFileCommands().showResult(path, w.isFileHeader(), w.Pozycja, w.Dlugosc))
-        return;
-    window_.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
-    // The editor had the hidden page's size when it scrolled to the hit: once the page
-    // is laid out, the hit is brought into view again.
-    QPlainTextEdit* editor = window_.PrzeszukajPlik->Edytor;
-    editor->ensureCursorVisible();
-    QTimer::singleShot(0, editor, [editor] { editor->ensureCursorVisible(); });
+    host_.showResult(path, w.isFileHeader(), w.Pozycja, w.Dlugosc);
 }
 
 void SearchCommands::DolnyPanel1DblClick() {
-    window_.dialogs().information(&window_, QStringLiteral("Easter Egg :)"),
-                                  QStringLiteral("Szukałem słowa w stu plikach,\n"
-                                                 "w katalogach i podkatalogach,\n"
-                                                 "w kodzie, w listach, w notatkach,\n"
-                                                 "w zapomnianych gdzieś załącznikach.\n"
-                                                 "Kwerda znalazła je w mig,\n"
-                                                 "a ja wciąż szukam, gdzie leży\n"
-                                                 "ten jeden kubek z kawą."));
+    host_.dialogs().information(&host_.window(), QStringLiteral("Easter Egg :)"),
+                                QStringLiteral("Szukałem słowa w stu plikach,\n"
+                                               "w katalogach i podkatalogach,\n"
+                                               "w kodzie, w listach, w notatkach,\n"
+                                               "w zapomnianych gdzieś załącznikach.\n"
+                                               "Kwerda znalazła je w mig,\n"
+                                               "a ja wciąż szukam, gdzie leży\n"
+                                               "ten jeden kubek z kawą."));
 }
 
 bool SearchCommands::eventFilter(QObject* watched, QEvent* event) {
     // Compared by address only: the page may already be going when the window closes.
     if (watched == bottomPanel_ && event->type() == QEvent::MouseButtonDblClick) {
-        RunCommand([this] { DolnyPanel1DblClick(); });
+        host_.run([this] { DolnyPanel1DblClick(); });
         return true;
     }
     if (watched == progressBar_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !leftOutTexts_.isEmpty()) {
-        RunCommand([this] { PostepClick(); });
+        host_.run([this] { PostepClick(); });
         return true;
     }
     if (watched == resultsList_ && event->type() == QEvent::KeyPress) {
@@ -959,7 +995,7 @@ bool SearchCommands::eventFilter(QObject* watched, QEvent* event) {
         const bool menu = (key->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
                           (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
         if (enter && list->currentIndex().isValid()) {
-            RunCommand([this] { WynikiWyszukiwaniaDblClick(); });
+            host_.run([this] { WynikiWyszukiwaniaDblClick(); });
             return true;
         }
         if (menu) {
@@ -993,7 +1029,7 @@ void SearchCommands::showLeftOut(const QStringList& texts) {
     // The bar offers the list: a hand over it, and the first lines as its hint (which
     // assistive technology reads as its description).
     bar->setCursor(Qt::PointingHandCursor);
-    bar->setToolTip(FromUtf8(window_.messages().JPominieteKliknij) + QStringLiteral(":\n\n") + NamesForBox(texts));
+    bar->setToolTip(FromUtf8(host_.messages().JPominieteKliknij) + QStringLiteral(":\n\n") + NamesForBox(texts));
     if (leftOutDialog_ && leftOutDialog_->isVisible())
         PostepClick();
 }
@@ -1003,7 +1039,7 @@ void SearchCommands::PostepClick() {
         return;
     // One small window of its own, not modal: the list can stay open beside the results.
     if (!leftOutDialog_) {
-        leftOutDialog_ = new QDialog(&window_);
+        leftOutDialog_ = new QDialog(&host_.window());
         leftOutDialog_->setObjectName(QStringLiteral("Pominiete"));
         auto* text = new QPlainTextEdit(leftOutDialog_);
         text->setObjectName(QStringLiteral("ListaPominietych"));
@@ -1016,7 +1052,7 @@ void SearchCommands::PostepClick() {
         layout->addWidget(buttons);
         leftOutDialog_->resize(640, 300);
     }
-    leftOutDialog_->setWindowTitle(FromUtf8(window_.messages().JPominieteTytul));
+    leftOutDialog_->setWindowTitle(FromUtf8(host_.messages().JPominieteTytul));
     auto* text = leftOutDialog_->findChild<QPlainTextEdit*>(QStringLiteral("ListaPominietych"));
     text->setPlainText(leftOutTexts_.join(QLatin1Char('\n')));
     leftOutDialog_->show();
@@ -1046,7 +1082,7 @@ void SearchCommands::showContextMenu(const QModelIndex& index, const QPoint& glo
     list->setCurrentIndex(index);
     const ResultRow row = index.data(ResultsModel::RowRole).value<ResultRow>();
     const QString rowText = index.data(Qt::DisplayRole).toString();
-    const Messages& m = window_.messages();
+    const Messages& m = host_.messages();
     QMenu menu(list);
     menu.setObjectName(QStringLiteral("MenuWynikow"));
     // First and active: what a double-click does, so the menu key and Enter open a row.
@@ -1065,7 +1101,7 @@ void SearchCommands::showContextMenu(const QModelIndex& index, const QPoint& glo
     copyRow->setObjectName(QStringLiteral("MenuKopiujWiersz"));
     QAction* chosen = menu.exec(globalAt, showResult);
     if (chosen == showResult)
-        RunCommand([this] { WynikiWyszukiwaniaDblClick(); });
+        host_.run([this] { WynikiWyszukiwaniaDblClick(); });
     else if (chosen == openFile)
         QDesktopServices::openUrl(QUrl::fromLocalFile(row.path));
     else if (chosen == openFolder)

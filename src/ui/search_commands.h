@@ -35,15 +35,16 @@ struct LeftOut {
     int error = 0;
     std::string reason;
 };
+class CommandHost;
 class SearchPage;
 struct UndoReport;
-class TGlowna;
 
 class SearchCommands : public QObject {
     Q_OBJECT
 public:
-    // Connects the search page's controls of window to the commands.
-    explicit SearchCommands(TGlowna& window);
+    // Connects the controls of page to the commands, which reach the rest of the
+    // window through host (the owner of this object: its window).
+    SearchCommands(CommandHost& host, SearchPage& page);
     ~SearchCommands() override;
 
     // True while a run works.
@@ -116,6 +117,7 @@ protected:
 private:
     struct Run;
     class WindowSink;
+    class WindowEvents;
 
     // Takes what the run collected since the last call into the list and the bar.
     void takeProgress();
@@ -134,7 +136,7 @@ private:
     int widestLineInView() const;
     void applyLanguage();
 
-    TGlowna& window_;
+    CommandHost& host_;
     SearchPage& page_;
     PerlRegEx RegEx;
     Wyniki wyniki_;

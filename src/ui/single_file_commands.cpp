@@ -1,13 +1,12 @@
 #include "ui/single_file_commands.h"
 
-#include "app/application.h"
-#include "app/main_window.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_path_progress_bar.h"
 #include "lang/messages.h"
 #include "platform/file_io.h"
 #include "search/pattern.h"
 #include "search/search_run.h"
+#include "ui/command_host.h"
 #include "ui/dialogs.h"
 #include "ui/file_dialog.h"
 #include "ui/help_page.h"
@@ -231,10 +230,10 @@ auto SingleFileCommands::offThread(Work work, Slow slow) -> decltype(work()) {
     return std::move(*result);
 }
 
-SingleFileCommands::SingleFileCommands(TGlowna& window)
-    : QObject(&window), w_(window), page_(*window.PrzeszukajPlik), help_(*window.Pomoc) {
+SingleFileCommands::SingleFileCommands(CommandHost& host, SingleFilePage& page, HelpPage& help)
+    : QObject(&host.window()), host_(host), page_(page), help_(help) {
     auto command = [this](void (SingleFileCommands::*handler)()) {
-        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { host_.run([this, handler] { (this->*handler)(); }); };
     };
     connect(page_.WczytajPlik, &QPushButton::clicked, this, command(&SingleFileCommands::WczytajPlikClick));
     connect(page_.ZapiszPlik, &QPushButton::clicked, this, command(&SingleFileCommands::ZapiszPlikClick));
@@ -316,7 +315,7 @@ QString SingleFileCommands::editorText() const {
 }
 
 CodePage SingleFileCommands::chosenCodePage() const {
-    if (auto cp = CodePage::byName(w_.Opcje->codePageName().toStdString()))
+    if (auto cp = CodePage::byName(host_.options().codePageName().toStdString()))
         return *cp;
     return CodePage::fromLocale();
 }
@@ -328,7 +327,7 @@ CodePage SingleFileCommands::editorCodePage() const {
 std::string SingleFileCommands::inCodePage(const QString& text, const CodePage& codePage) const {
     std::string bytes, missing;
     if (!codePage.fromUtf8Exact(text.toStdString(), bytes, &missing))
-        throw CodePageRefusal(FormatMessage(w_.messages().JStronaKodowaNieMiesci, {codePage.name(), missing}));
+        throw CodePageRefusal(FormatMessage(host_.messages().JStronaKodowaNieMiesci, {codePage.name(), missing}));
     return bytes;
 }
 
@@ -370,17 +369,17 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
         const uint64_t size = uint64_t(st.st_size);
         const uint64_t need = size * 2 + EstimatedLines(path, size) * 530;
         const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
-        const std::string text = FormatMessage(w_.messages().JPlikDuzy, {path, mb(size), mb(need)});
-        if (!w_.dialogs().question(&w_, QStringLiteral("Kwerda"), QString::fromStdString(text)))
+        const std::string text = FormatMessage(host_.messages().JPlikDuzy, {path, mb(size), mb(need)});
+        if (!host_.dialogs().question(&host_.window(), QStringLiteral("Kwerda"), QString::fromStdString(text)))
             return std::nullopt;
     }
 
     std::atomic<bool> cancel{false};
     std::atomic<int> permille{0};
-    QProgressDialog progress(&w_);
+    QProgressDialog progress(&host_.window());
     progress.setObjectName(QStringLiteral("WczytywaniePliku"));
     progress.setWindowTitle(QStringLiteral("Kwerda"));
-    progress.setLabelText(QString::fromStdString(FormatMessage(w_.messages().JWczytywaniePliku, {path})));
+    progress.setLabelText(QString::fromStdString(FormatMessage(host_.messages().JWczytywaniePliku, {path})));
     progress.setRange(0, 1000);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
@@ -476,7 +475,7 @@ void SingleFileCommands::saveTo(const std::string& path) {
     const std::u16string_view view = View(text);
     const CodePage cp = editorCodePage();
     const FileLayout layout = layout_;
-    const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    const std::string& refusal = host_.messages().JStronaKodowaNieMiesci;
     offThread([&] {
         std::string bytes, missing;
         if (!FileBytes(view, cp, layout, bytes, &missing))
@@ -491,15 +490,15 @@ bool SingleFileCommands::confirmDiscard() {
         return false;
     if (!page_.Edytor->document()->isModified())
         return true;
-    const SaveChoice choice = w_.dialogs().askSaveChanges(&w_, QStringLiteral("Kwerda"),
-                                                          QString::fromStdString(w_.messages().JZapiszZmiany));
+    const SaveChoice choice = host_.dialogs().askSaveChanges(&host_.window(), QStringLiteral("Kwerda"),
+                                                             QString::fromStdString(host_.messages().JZapiszZmiany));
     if (choice == SaveChoice::Discard)
         return true;
     if (choice == SaveChoice::Cancel)
         return false;
     try {
         if (path_.empty()) {
-            if (!page_.DialogZapisywaniaPliku->execute(w_.dialogs(), &w_))
+            if (!page_.DialogZapisywaniaPliku->execute(host_.dialogs(), &host_.window()))
                 return false;
             saveTo(Bytes(page_.DialogZapisywaniaPliku->fileName()));
         } else {
@@ -509,13 +508,13 @@ bool SingleFileCommands::confirmDiscard() {
         return true;
     } catch (...) {
         // Called also where nothing would catch it (closing the window).
-        KwerdaApplication::reportError(KwerdaApplication::currentErrorText());
+        host_.reportError(CommandHost::CurrentErrorText());
         return false;
     }
 }
 
 void SingleFileCommands::WczytajPlikClick() {
-    if (busy_ || !page_.DialogOtwieraniaPliku->execute(w_.dialogs(), &w_))
+    if (busy_ || !page_.DialogOtwieraniaPliku->execute(host_.dialogs(), &host_.window()))
         return;
     openFile(Bytes(page_.DialogOtwieraniaPliku->fileName()));
 }
@@ -528,7 +527,7 @@ void SingleFileCommands::ZapiszPlikClick() {
 }
 
 void SingleFileCommands::ZapiszPlikJakoClick() {
-    if (busy_ || !page_.DialogZapisywaniaPliku->execute(w_.dialogs(), &w_))
+    if (busy_ || !page_.DialogZapisywaniaPliku->execute(host_.dialogs(), &host_.window()))
         return;
     saveTo(Bytes(page_.DialogZapisywaniaPliku->fileName()));
     // The open file (if any) still lacks the changes; a text of no file is now kept.
@@ -568,7 +567,7 @@ bool SingleFileCommands::compilePattern(const CodePage& codePage) {
     try {
         RegExPlik.Compile();
     } catch (const RegexError&) {
-        setStan(w_.messages().JStanWyrazenieZawieraBledy);
+        setStan(host_.messages().JStanWyrazenieZawieraBledy);
         return false;
     }
     RegExPlik.Study();
@@ -624,8 +623,8 @@ void SingleFileCommands::find() {
     const bool replace = page_.Zamieniaj2->isChecked();
     if (replace)
         RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
-    setStan(w_.messages().JStanRozpoczetoPrzeszukiwaniePliku);
-    const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    setStan(host_.messages().JStanRozpoczetoPrzeszukiwaniePliku);
+    const std::string& refusal = host_.messages().JStronaKodowaNieMiesci;
     const size_t count = offThread([&] {
         RegExPlik.setSubject(EngineSubject(view, cp, refusal));
         size_t n = 0;
@@ -638,7 +637,7 @@ void SingleFileCommands::find() {
     });
     if (count > 0)
         page_.Nastepny->setEnabled(true);
-    setStan(FormatMessage(w_.messages().JStanZnalezionoPasujacych, {Count(count)}));
+    setStan(FormatMessage(host_.messages().JStanZnalezionoPasujacych, {Count(count)}));
     if (count > 0)
         showMatch(replace);
     else
@@ -672,8 +671,8 @@ void SingleFileCommands::replaceAll() {
     if (!compilePattern(cp))
         return;
     RegExPlik.setReplacement(inCodePage(page_.ZamienNa2->currentText(), cp));
-    setStan(w_.messages().JStanRozpoczetoZamiane);
-    const std::string& refusal = w_.messages().JStronaKodowaNieMiesci;
+    setStan(host_.messages().JStanRozpoczetoZamiane);
+    const std::string& refusal = host_.messages().JStronaKodowaNieMiesci;
     const DocumentLook look(page_.Edytor);
     struct Replaced {
         size_t count = 0;
@@ -699,7 +698,7 @@ void SingleFileCommands::replaceAll() {
         page_.Edytor->setTextCursor(c);
         bar->setValue(scrolled);
     }
-    setStan(FormatMessage(w_.messages().JStanZamieniono, {Count(replaced.count)}));
+    setStan(FormatMessage(host_.messages().JStanZamieniono, {Count(replaced.count)}));
 }
 
 void SingleFileCommands::IstotnaWielkoscLiter2Click() {
@@ -743,14 +742,14 @@ void SingleFileCommands::findInSample() {
     const std::string pattern = inCodePage(expression, cp);
     std::string subject, missing;
     if (!EngineBytes(View(sample), cp, "\r\n", subject, &missing))
-        throw CodePageRefusal(FormatMessage(w_.messages().JStronaKodowaNieMiesci, {cp.name(), missing}));
+        throw CodePageRefusal(FormatMessage(host_.messages().JStronaKodowaNieMiesci, {cp.name(), missing}));
     RegExTest.setCodePage(cp);
     RegExTest.setRegEx(pattern);
     RegExTest.setSubject(std::move(subject));
     try {
         RegExTest.Compile();
     } catch (const RegexError&) {
-        setStanTest(w_.messages().JStanWyrazenieZawieraBledy);
+        setStanTest(host_.messages().JStanWyrazenieZawieraBledy);
         return;
     }
     RegExTest.Study();
@@ -759,7 +758,7 @@ void SingleFileCommands::findInSample() {
         ++count;
     if (count > 0)
         help_.NastepnyTest->setEnabled(true);
-    setStanTest(FormatMessage(w_.messages().JStanZnalezionoPasujacych, {Count(count)}));
+    setStanTest(FormatMessage(host_.messages().JStanZnalezionoPasujacych, {Count(count)}));
     if (RegExTest.Match())
         selectInSample();
 }

@@ -24,15 +24,17 @@ class QTextDocument;
 
 namespace kwerda {
 
+class CommandHost;
 class HelpPage;
 class SingleFilePage;
-class TGlowna;
 
 class SingleFileCommands : public QObject {
     Q_OBJECT
 public:
-    // Connects the pages' controls of window to the commands.
-    explicit SingleFileCommands(TGlowna& window);
+    // Connects the controls of the single-file page and of the help page's test panel
+    // to the commands, which reach the rest of the window through host (the owner of
+    // this object: its window).
+    SingleFileCommands(CommandHost& host, SingleFilePage& page, HelpPage& help);
     ~SingleFileCommands() override;
 
     // Opens a result of the results list: the file `path` (bytes as the file system
@@ -129,7 +131,7 @@ private:
     template <class Work> auto offThread(Work work) -> decltype(work());
     template <class Work, class Slow> auto offThread(Work work, Slow slow) -> decltype(work());
 
-    TGlowna& w_;
+    CommandHost& host_;
     SingleFilePage& page_;
     HelpPage& help_;
 

@@ -35,8 +35,6 @@ public:
         log += std::string(names[static_cast<int>(s)]) + (folder.empty() ? "" : " " + std::string(folder)) + "\n";
         if (s == RunStatus::Folder && stopAfterFirstFolder) stopAfterFirstFolder->store(true);
     }
-    void onMax(int m) override { log += "max " + std::to_string(m) + "\n"; }
-    void onValue(int v) override { log += "value " + std::to_string(v) + "\n"; }
     void onClear() override { log += "clear\n"; }
     void onRecord(const TWynik& w) override {
         list.append(w);
@@ -47,7 +45,6 @@ public:
     void onSummary(const RunSummary& s) override {
         log += "counts " + std::to_string(s.matches) + " " + std::to_string(s.files) + "\n";
     }
-    void onEndSound() override { log += "sound\n"; }
     void onSkipped(std::string_view path, int error) override {
         records.push_back("skipped " + std::string(path) + " " + std::to_string(error));
     }
@@ -138,8 +135,7 @@ TEST(Run, ReportsStatusProgressRecordsAndSummaryInOrder) {
     RunResult res = RunSearch(o, r);
     EXPECT_EQ(res.outcome, RunOutcome::Finished);
     std::string d = t / "d/";
-    EXPECT_EQ(r.log, "value 1\nclear\nbuilding\nmax 2\nstarted\nfolder " + d + "\nvalue 2\nfolder " + d +
-                         "sub/\nvalue 3\ncounts 3 2\nsummary\nsound\n");
+    EXPECT_EQ(r.log, "clear\nbuilding\nstarted\nfolder " + d + "\nfolder " + d + "sub/\ncounts 3 2\nsummary\n");
     EXPECT_EQ(r.records, (std::vector<std::string>{
                              d + "a.txt|-1|0|0|[]", d + "a.txt|0|5|1|ne [x]\r\nt",
                              d + "a.txt|1|12|1|wo [x]\r\n", d + "sub/b.txt|-1|0|0|[]",
@@ -207,7 +203,7 @@ TEST(Run, FolderNamedTwiceIsSearchedTwiceAndEmptyFieldSearchesNothing) {
     Recorder none;
     RunResult res = RunSearch(Opts("", "x"), none);
     EXPECT_EQ(res.summary.matches, 0u);
-    EXPECT_NE(none.log.find("max 0\n"), std::string::npos);
+    EXPECT_EQ(none.log, "clear\nbuilding\nstarted\ncounts 0 0\nsummary\n");
 }
 
 TEST(Run, StopEndsTheRunAfterTheCurrentFolder) {
@@ -221,7 +217,7 @@ TEST(Run, StopEndsTheRunAfterTheCurrentFolder) {
     RunResult res = RunSearch(Opts(t / "1;" + t / "2;" + t / "3", "x"), r, &stop);
     EXPECT_EQ(res.outcome, RunOutcome::Stopped);
     EXPECT_EQ(res.summary.matches, 1u);
-    EXPECT_NE(r.log.find("summary\nsound\n"), std::string::npos);
+    EXPECT_TRUE(r.log.ends_with("counts 1 1\nsummary\n")) << r.log;
 }
 
 // Closing the window cancels a run: no file is started after the one being searched,
@@ -330,7 +326,6 @@ TEST(Run, AFileThatCannotBeWrittenEndsTheRunKeepingTheRecordsSoFar) {
         EXPECT_NE(res.error.find("Permission denied"), std::string::npos) << res.error;
         EXPECT_EQ(r.records.size(), 4u);
         EXPECT_EQ(r.log.find("summary"), std::string::npos);
-        EXPECT_EQ(r.log.find("sound"), std::string::npos);
     });
     EXPECT_EQ(TempDir::read(a), "y");
     EXPECT_EQ(TempDir::read(b), "x");
