@@ -101,10 +101,9 @@ public:
     void PoradnikClick();
 
     // The commands of the search page, and of the single-file page with the test panel;
-    // they reach the window through commandHost().
+    // they reach the window through a CommandHost of its own.
     SearchCommands& searchCommands() { return *searchCommands_; }
     SingleFileCommands& singleFileCommands() { return *singleFileCommands_; }
-    CommandHost& commandHost() { return *host_; }
 
     // The pages and the frame's controls under their names.
     QFrame* Zakladki;

@@ -107,7 +107,7 @@ RunResult RunSearch(const RunOptions& options, SearchSink& sink,
                     const std::atomic<bool>* cancel = nullptr);
 
 // Turns a run's events into the result list's records and statuses (SearchSink). A
-// consumer that shows more of the run (the window's progress bar) derives from it.
+// consumer that shows more of the run (how many folders are done) derives from it.
 class RecordEvents : public SearchEvents {
 public:
     explicit RecordEvents(SearchSink& sink) : sink_(sink) {}
