@@ -70,9 +70,7 @@ public:
         w_.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
         // The editor had the hidden page's size when it scrolled to the hit: once the
         // page is laid out, the hit is brought into view again.
-        QPlainTextEdit* editor = w_.PrzeszukajPlik->Edytor;
-        editor->ensureCursorVisible();
-        QTimer::singleShot(0, editor, [editor] { editor->ensureCursorVisible(); });
+        w_.singleFileCommands().scrollToSelection();
         return true;
     }
     void reportError(const QString& text) override { KwerdaApplication::reportError(text); }

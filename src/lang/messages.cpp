@@ -73,6 +73,7 @@ const std::array<Messages::Entry, Messages::Count>& Messages::entries() {
         {"JWyrazenieSiePoddalo", &Messages::JWyrazenieSiePoddalo},
         {"JPlikDuzy", &Messages::JPlikDuzy},
         {"JWczytywaniePliku", &Messages::JWczytywaniePliku},
+        {"JTylkoDoOdczytu", &Messages::JTylkoDoOdczytu},
         {"JWykluczPustyWzorzec", &Messages::JWykluczPustyWzorzec},
         {"JWykluczNiezamknietyNawias", &Messages::JWykluczNiezamknietyNawias},
     }};

@@ -78,9 +78,11 @@ struct Messages {
     // A file larger than the single-file page holds comfortably (name, its size and
     // the memory it will take, both in MB), and the window that shows it loading.
     std::string JPlikDuzy =
-        "Plik %s ma %s MB. Strona „Przeszukaj plik” będzie go wczytywać długo i zajmie około %s MB "
+        "Plik %s ma %s MB. Strona „Przeszukaj plik” pokaże go tylko do odczytu i zajmie około %s MB "
         "pamięci. Otworzyć go mimo to?";
     std::string JWczytywaniePliku = "Wczytywanie pliku %s...";
+    // Such a file, opened: shown, searched and copied from, never changed on the page.
+    std::string JTylkoDoOdczytu = "Otwarto tylko do odczytu: plik jest za duży, by go tu zmieniać";
     // The exclude field holds a pattern that cannot be read: an empty one (two ';' in
     // a row), or one whose "[" is never closed (the pattern).
     std::string JWykluczPustyWzorzec = "Pole „Wyklucz” zawiera pusty wzorzec (dwa znaki „;” obok siebie?)";
@@ -93,7 +95,7 @@ struct Messages {
         const char* key;
         std::string Messages::*text;
     };
-    static constexpr size_t Count = 48;
+    static constexpr size_t Count = 49;
     // The keys in their registration order: the 19 of the first language files, then
     // the newer ones.
     static const std::array<Entry, Count>& entries();

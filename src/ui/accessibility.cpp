@@ -117,6 +117,7 @@ constexpr MessageName kMessageNames[] = {
     {"PlikDzwieku", &Messages::JEksportPlik},
     {"PlikEdytora", &Messages::JEksportPlik},
     {"Edytor", &Messages::JEksportTekst},
+    {"PodgladPliku", &Messages::JEksportTekst},
 };
 struct TitleName {
     const char* control;

@@ -1,11 +1,13 @@
 #include "ui/single_file_commands.h"
 
+#include "controls/large_text_view.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_path_progress_bar.h"
 #include "lang/messages.h"
 #include "platform/file_io.h"
 #include "search/pattern.h"
 #include "search/search_run.h"
+#include "search/search_text.h"
 #include "ui/command_host.h"
 #include "ui/dialogs.h"
 #include "ui/file_dialog.h"
@@ -14,6 +16,7 @@
 #include "ui/single_file_page.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -25,13 +28,13 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -183,6 +186,10 @@ struct SingleFileCommands::Loaded {
     FileLayout layout;
     std::unique_ptr<QTextDocument> doc;
     EditorRange range;
+    // A file for the read-only view: its search text and the start of each line.
+    bool large = false;
+    std::string text;
+    std::vector<uint32_t> lines;
 };
 
 template <class Work> auto SingleFileCommands::offThread(Work work) -> decltype(work()) {
@@ -362,16 +369,19 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
     const CodePage cp = chosenCodePage();
     const DocumentLook look(page_.Edytor);
     struct stat st {};
+    bool large = false;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > gLargeFileLimit) {
-        // What a document of the editor takes: two bytes a character and about 530
-        // bytes a line (its block, its layout), the lines counted in the file's first
-        // megabyte.
+        // What the read-only view takes: the text with a CR before each LF and the
+        // start of each line, the lines counted in the file's first megabyte.
         const uint64_t size = uint64_t(st.st_size);
-        const uint64_t need = size * 2 + EstimatedLines(path, size) * 530;
+        if (size > LargeTextView::kMaxText)
+            throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EFBIG));
+        const uint64_t need = size + EstimatedLines(path, size) * 5;
         const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
         const std::string text = FormatMessage(host_.messages().JPlikDuzy, {path, mb(size), mb(need)});
         if (!host_.dialogs().question(&host_.window(), QStringLiteral("Kwerda"), QString::fromStdString(text)))
             return std::nullopt;
+        large = true;
     }
 
     std::atomic<bool> cancel{false};
@@ -402,6 +412,29 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
                 Loaded l;
                 l.path = path;
                 l.codePage = cp;
+                if (large) {
+                    // The view keeps the search text itself; the file's bytes go as soon
+                    // as it is made, so they are never held twice beside it.
+                    std::string search;
+                    search.reserve(SearchTextSize(bytes));
+                    BuildSearchText(bytes, search);
+                    std::string().swap(bytes);
+                    if (search.size() > LargeTextView::kMaxText)
+                        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EFBIG));
+                    permille = 100;
+                    if (cancel)
+                        throw LoadCancelled{};
+                    l.lines = LargeTextView::LineStartsOf(search, [&](size_t done) {
+                        permille = 100 + int(double(done) / double(search.size()) * 900);
+                        if (gLoadHook)
+                            gLoadHook();
+                        if (cancel)
+                            throw LoadCancelled{};
+                    });
+                    l.text = std::move(search);
+                    l.large = true;
+                    return l;
+                }
                 l.layout = LayoutOf(bytes);
                 std::string search;
                 BuildSearchText(bytes, search);
@@ -433,13 +466,60 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
 void SingleFileCommands::show(Loaded& loaded) {
     // The text Find read last goes with the document it came from.
     RegExPlik.setSubject(std::string());
-    installDocument(std::move(loaded.doc));
+    if (loaded.large) {
+        // The editor's old text goes; the view takes the new one.
+        installDocument(DocumentOf(u"", DocumentLook(page_.Edytor)));
+        page_.PodgladPliku->setText(std::move(loaded.text), std::move(loaded.lines), loaded.codePage);
+        GiveBackFreedMemory();
+    } else {
+        page_.PodgladPliku->clear();
+        installDocument(std::move(loaded.doc));
+    }
+    showLargeView(loaded.large);
+    largeNext_ = 0;
     path_ = loaded.path;
     fileCodePage_ = loaded.codePage;
     layout_ = loaded.layout;
     cleanBreaks_ = layout_.breaks;
     page_.PlikEdytora->setText(FromBytes(path_));
     page_.Nastepny->setEnabled(false);
+    if (loaded.large)
+        setStan(host_.messages().JTylkoDoOdczytu);
+}
+
+void SingleFileCommands::showLargeView(bool on) {
+    large_ = on;
+    const bool hadFocus = page_.Edytor->hasFocus() || page_.PodgladPliku->hasFocus();
+    page_.Edytor->setVisible(!on);
+    page_.PodgladPliku->setVisible(on);
+    page_.TylkoDoOdczytu->setText(QString::fromStdString(host_.messages().JTylkoDoOdczytu));
+    page_.TylkoDoOdczytu->setVisible(on);
+    // The view cannot change its text: replacing and saving have nothing to work on.
+    for (QWidget* control : std::initializer_list<QWidget*>{page_.Zamieniaj2, page_.ZamienNa2, page_.Wszystkie,
+                                                            page_.ZapiszPlik, page_.ZapiszPlikJako})
+        control->setEnabled(!on);
+    if (hadFocus) {
+        if (on)
+            page_.PodgladPliku->setFocus();
+        else
+            page_.Edytor->setFocus();
+    }
+}
+
+void SingleFileCommands::selectInView(size_t start, size_t end) {
+    page_.PodgladPliku->select(start, end);
+}
+
+void SingleFileCommands::scrollToSelection() {
+    if (large_) {
+        LargeTextView* view = page_.PodgladPliku;
+        view->ensureCaretVisible();
+        QTimer::singleShot(0, view, [view] { view->ensureCaretVisible(); });
+        return;
+    }
+    QPlainTextEdit* editor = page_.Edytor;
+    editor->ensureCursorVisible();
+    QTimer::singleShot(0, editor, [editor] { editor->ensureCursorVisible(); });
 }
 
 bool SingleFileCommands::openFile(const std::string& path) {
@@ -463,7 +543,9 @@ bool SingleFileCommands::showResult(const std::string& path, bool fileHeader, in
     if (!loaded || !confirmDiscard())
         return false;
     show(*loaded);
-    if (fileHeader)
+    if (large_)
+        selectInView(fileHeader ? 0 : start, fileHeader ? 0 : end);
+    else if (fileHeader)
         selectInEditor(0, 0);
     else
         selectInEditor(loaded->range.start, loaded->range.end);
@@ -520,14 +602,14 @@ void SingleFileCommands::WczytajPlikClick() {
 }
 
 void SingleFileCommands::ZapiszPlikClick() {
-    if (busy_ || path_.empty())
+    if (busy_ || large_ || path_.empty())
         return;
     saveTo(path_);
     markClean();
 }
 
 void SingleFileCommands::ZapiszPlikJakoClick() {
-    if (busy_ || !page_.DialogZapisywaniaPliku->execute(host_.dialogs(), &host_.window()))
+    if (busy_ || large_ || !page_.DialogZapisywaniaPliku->execute(host_.dialogs(), &host_.window()))
         return;
     saveTo(Bytes(page_.DialogZapisywaniaPliku->fileName()));
     // The open file (if any) still lacks the changes; a text of no file is now kept.
@@ -539,6 +621,11 @@ void SingleFileCommands::ZamknijClick() {
     if (busy_ || !confirmDiscard())
         return;
     RegExPlik.setSubject(std::string());
+    if (large_) {
+        page_.PodgladPliku->clear();
+        showLargeView(false);
+        GiveBackFreedMemory();
+    }
     installDocument(DocumentOf(u"", DocumentLook(page_.Edytor)));
     path_.clear();
     fileCodePage_.reset();
@@ -613,6 +700,10 @@ void SingleFileCommands::ZnajdzClick() {
 void SingleFileCommands::find() {
     if (busy_)
         return;
+    if (large_) {
+        findInView();
+        return;
+    }
     const QString text = editorText();
     const std::u16string_view view = View(text);
     if (text.isEmpty())
@@ -647,6 +738,10 @@ void SingleFileCommands::find() {
 void SingleFileCommands::NastepnyClick() {
     if (busy_)
         return;
+    if (large_) {
+        nextInView();
+        return;
+    }
     const bool replace = page_.Zamieniaj2->isChecked();
     if (offThread([this] { return RegExPlik.MatchAgain(); }))
         showMatch(replace);
@@ -661,7 +756,7 @@ void SingleFileCommands::WszystkieClick() {
 }
 
 void SingleFileCommands::replaceAll() {
-    if (busy_)
+    if (busy_ || large_)
         return;
     const QString text = editorText();
     const std::u16string_view view = View(text);
@@ -699,6 +794,49 @@ void SingleFileCommands::replaceAll() {
         bar->setValue(scrolled);
     }
     setStan(FormatMessage(host_.messages().JStanZamieniono, {Count(replaced.count)}));
+}
+
+void SingleFileCommands::findInView() {
+    const std::string_view text = page_.PodgladPliku->text();
+    if (text.empty())
+        return;
+    const CodePage cp = editorCodePage();
+    if (!compilePattern(cp))
+        return;
+    setStan(host_.messages().JStanRozpoczetoPrzeszukiwaniePliku);
+    struct Counted {
+        size_t count = 0, start = 0, end = 0;
+    };
+    const Counted found = offThread([&] {
+        Counted c;
+        size_t from = 0, start = 0, end = 0;
+        while (RegExPlik.MatchIn(text, from, &start, &end)) {
+            if (c.count++ == 0) {
+                c.start = start;
+                c.end = end;
+            }
+            from = end;
+        }
+        return c;
+    });
+    if (found.count > 0)
+        page_.Nastepny->setEnabled(true);
+    setStan(FormatMessage(host_.messages().JStanZnalezionoPasujacych, {Count(found.count)}));
+    if (found.count > 0) {
+        largeNext_ = found.end;
+        selectInView(found.start, found.end);
+    } else {
+        page_.PodgladPliku->ensureCaretVisible();
+    }
+}
+
+void SingleFileCommands::nextInView() {
+    const std::string_view text = page_.PodgladPliku->text();
+    size_t start = 0, end = 0;
+    if (offThread([&] { return RegExPlik.MatchIn(text, largeNext_, &start, &end); })) {
+        largeNext_ = end;
+        selectInView(start, end);
+    }
 }
 
 void SingleFileCommands::IstotnaWielkoscLiter2Click() {

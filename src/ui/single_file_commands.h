@@ -57,9 +57,14 @@ public:
     // command of the page is still working.
     bool confirmDiscard();
 
-    // Files larger than this many bytes are opened only after the user confirms: the
-    // editor takes about ten times a file's size in memory, and reading 100 MB takes
-    // some seconds.
+    // Brings the editor's selection (or the large-file view's) into view: after the page
+    // was shown and laid out.
+    void scrollToSelection();
+
+    // Files larger than this many bytes are opened only after the user confirms, and
+    // then shown read-only in a view that keeps the text once (LargeTextView): the
+    // editor takes about ten times a file's size in memory, and reading 100 MB into it
+    // takes some seconds.
     static constexpr uint64_t kLargeFileLimit = uint64_t(64) << 20;
     // After this long, reading a file shows its progress window.
     static constexpr int kSlowAfterMs = 300;
@@ -92,8 +97,18 @@ private:
     // that takes long shows a progress window whose Cancel stops it. Nothing when the
     // user declined or cancelled.
     std::optional<Loaded> load(const std::string& path, size_t start, size_t end);
-    // Puts a loaded file into the editor: document, PlikEdytora, code page and layout.
+    // Puts a loaded file into the editor (or a large one into the read-only view):
+    // document, PlikEdytora, code page and layout.
     void show(Loaded& loaded);
+    // Shows the read-only view of a large file in the editor's place (on), or the
+    // editor again; the commands that change or write the text are disabled with it.
+    void showLargeView(bool on);
+    // Selects the engine offsets [start, end) of the large file's text in its view.
+    void selectInView(size_t start, size_t end);
+    // Find and Next on the large file's text, which the view keeps (the expression
+    // searches it where it lies: no copy).
+    void findInView();
+    void nextInView();
     // Replaces the editor's document by doc (built on a worker thread).
     void installDocument(std::unique_ptr<QTextDocument> doc);
     // The editor's text is now the file's (opened or saved): not modified, its line breaks
@@ -144,6 +159,11 @@ private:
     FileLayout layout_;
     int blocks_ = 0;  // the editor's lines (blocks) before its latest change
     std::string cleanBreaks_;  // layout_.breaks of the text as opened or last saved
+
+    // The open file is shown in the read-only view (too large for the editor), and
+    // where Next searches on in its text.
+    bool large_ = false;
+    size_t largeNext_ = 0;
 
     // A command of the page is working on a worker thread.
     bool busy_ = false;

@@ -1,5 +1,6 @@
 #include "ui/single_file_page.h"
 
+#include "controls/large_text_view.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_ie_like_splitter.h"
 #include "controls/qe_path_progress_bar.h"
@@ -108,6 +109,15 @@ SingleFilePage::SingleFilePage(QWidget* parent) : QWidget(parent) {
     Edytor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Edytor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     keepSelectionVisible(Edytor);
+    PodgladPliku = new LargeTextView;
+    PodgladPliku->setObjectName(QStringLiteral("PodgladPliku"));
+    PodgladPliku->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    PodgladPliku->setFont(Edytor->font());
+    keepSelectionVisible(PodgladPliku);
+    PodgladPliku->hide();
+    TylkoDoOdczytu = new QLabel;
+    TylkoDoOdczytu->setObjectName(QStringLiteral("TylkoDoOdczytu"));
+    TylkoDoOdczytu->hide();
 
     auto* bottom = new QVBoxLayout(DolnyPanel2);
     bottom->setContentsMargins(8, 0, 8, 8);
@@ -119,8 +129,10 @@ SingleFilePage::SingleFilePage(QWidget* parent) : QWidget(parent) {
     files->addWidget(ZapiszPlikJako);
     files->addWidget(Zamknij);
     files->addWidget(PlikEdytora, 1);
+    files->addWidget(TylkoDoOdczytu);
     bottom->addLayout(files);
     bottom->addWidget(Edytor, 1);
+    bottom->addWidget(PodgladPliku, 1);
 
     Rozdzielacz2 = new TQeIELikeSplitter;
     Rozdzielacz2->setObjectName(QStringLiteral("Rozdzielacz2"));

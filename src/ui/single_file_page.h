@@ -15,6 +15,7 @@ namespace kwerda {
 
 class FileDialog;
 class TQeHistoryComboBox;
+class LargeTextView;
 class TQeIELikeSplitter;
 class TQePathProgressBar;
 
@@ -56,6 +57,10 @@ public:
     QPushButton* Zamknij;
     QLineEdit* PlikEdytora;
     QPlainTextEdit* Edytor;
+    // In the editor's place, a file too large for it: read-only, with a note saying so
+    // beside the file's name.
+    LargeTextView* PodgladPliku;
+    QLabel* TylkoDoOdczytu;
 
     FileDialog* DialogOtwieraniaPliku;
     FileDialog* DialogZapisywaniaPliku;

@@ -69,8 +69,14 @@ public:
         return a;
     }
 
-    bool question(QWidget*, const QString& title, const QString& text) override {
+    // Yes/no questions are asked in the desktop's own box (QtDialogs), for a test that
+    // clicks its buttons; they are recorded all the same.
+    bool realQuestions = false;
+
+    bool question(QWidget* parent, const QString& title, const QString& text) override {
         questions << title + QStringLiteral(": ") + text;
+        if (realQuestions)
+            return QtDialogs().question(parent, title, text);
         return next(questionAnswers);
     }
     bool confirmDiff(QWidget*, const QString& title, const QString& text, const QString& diff) override {

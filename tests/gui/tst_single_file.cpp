@@ -4,9 +4,11 @@
 // of the search page opened by a double-click.
 #include "app/application.h"
 #include "app/main_window.h"
+#include "controls/large_text_view.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_no_focus_list_box.h"
 #include "controls/qe_path_progress_bar.h"
+#include "search/editor_offsets.h"
 #include "ui/help_page.h"
 #include "ui/options_page.h"
 #include "ui/search_commands.h"
@@ -15,8 +17,10 @@
 #include "ui/single_file_page.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QAbstractItemView>
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -70,8 +75,10 @@ struct Page {
     ReportedErrors errors;
     TGlowna* w = nullptr;
     SingleFilePage* p = nullptr;
+    CodePage cp = CodePage::utf8();
 
     explicit Page(const QString& codePage = QStringLiteral("utf-8")) {
+        cp = *CodePage::byName(codePage.toStdString());
         f.make();
         w = f.window.get();
         w->FormCreate();
@@ -133,17 +140,33 @@ struct Page {
             }
         }
     }
+    // The text, selection and selection start as the page shows them: in the editor, or
+    // in the large-file view when that is shown (there counted as the editor counts,
+    // a line break one position).
+    bool inView() const { return !p->PodgladPliku->isHidden(); }
+    QString shown(std::string_view bytes) const {
+        const std::u16string t = EditorText(bytes, cp);
+        return QString(reinterpret_cast<const QChar*>(t.data()), qsizetype(t.size()));
+    }
     QString text() const {
+        if (inView())
+            return shown(p->PodgladPliku->text());
         QString s = p->Edytor->document()->toRawText();
         s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         return s;
     }
     QString selected() const {
+        if (inView())
+            return p->PodgladPliku->selectedText();
         QString s = p->Edytor->textCursor().selectedText();
         s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         return s;
     }
-    int selectionStart() const { return p->Edytor->textCursor().selectionStart(); }
+    int selectionStart() const {
+        if (inView())
+            return int(shown(p->PodgladPliku->text().substr(0, p->PodgladPliku->selectionStart())).size());
+        return p->Edytor->textCursor().selectionStart();
+    }
     QString stan() const { return p->Stan->Path(); }
 };
 
@@ -167,6 +190,8 @@ class TestSingleFile : public QObject {
 private slots:
     void findNextReplace_data();
     void findNextReplace();
+    void findAndNextInTheLargeFileView_data();
+    void findAndNextInTheLargeFileView();
     void typedTextIsSearchedToo();
     void textTheCodePageCannotHoldIsRefused();
     void typingInTheEditorEndsNext();
@@ -197,6 +222,10 @@ private slots:
     void largeFileAsksFirst();
     void slowReadingShowsProgressAndCancels_data();
     void slowReadingShowsProgressAndCancels();
+    void aLargeFileOpensReadOnlyInAViewOfItsOwn();
+    void theLargeFileViewMovesAndSelects_data();
+    void theLargeFileViewMovesAndSelects();
+    void theLargeFileViewSelectsWithTheMouse();
 
     void testPanel_data();
     void testPanel();
@@ -277,22 +306,11 @@ void TestSingleFile::findNextReplace_data() {
         << QStringList{"find", "next"} << QStringList{Found(2) + "|3|y", "|8|y"} << "😀 y\n😀 y\n";
 }
 
-void TestSingleFile::findNextReplace() {
-    QFETCH(QString, codePage);
-    QFETCH(QByteArray, file);
-    QFETCH(QString, expression);
-    QFETCH(QString, replacement);
-    QFETCH(QString, options);
-    QFETCH(QStringList, steps);
-    QFETCH(QStringList, expected);
-    QFETCH(QString, finalText);
+namespace {
 
-    Page t(codePage);
-    t.open(t.put("a.txt", file));
-    QVERIFY(t.errors.texts.isEmpty());
-    t.type(t.p->Wyrazenie2, expression);
-    t.type(t.p->ZamienNa2, replacement);
-    t.setChecked(t.p->Zamieniaj2, options.contains('r'));
+// Sets the page's options (see findNextReplace_data), then clicks through the steps,
+// checking the status line and the selection after each.
+void RunSteps(Page& t, const QString& options, const QStringList& steps, const QStringList& expected) {
     t.setChecked(t.p->WyrazenieRegularne2, !options.contains('p'));
     t.setChecked(t.p->IstotnaWielkoscLiter2, !options.contains('i'));
     if (options.contains('p'))
@@ -318,9 +336,33 @@ void TestSingleFile::findNextReplace() {
         QCOMPARE(t.selectionStart(), e[1].toInt());
         QCOMPARE(t.selected(), e[2]);
     }
+}
+
+} // namespace
+
+void TestSingleFile::findNextReplace() {
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expression);
+    QFETCH(QString, replacement);
+    QFETCH(QString, options);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, finalText);
+
+    Page t(codePage);
+    t.open(t.put("a.txt", file));
+    QVERIFY(t.errors.texts.isEmpty());
+    t.type(t.p->Wyrazenie2, expression);
+    t.type(t.p->ZamienNa2, replacement);
+    t.setChecked(t.p->Zamieniaj2, options.contains('r'));
+    RunSteps(t, options, steps, expected);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(t.text(), finalText);
     QVERIFY2(t.errors.texts.isEmpty(), qPrintable(t.errors.texts.join('\n')));
 }
+
 
 void TestSingleFile::typedTextIsSearchedToo() {
     Page t;
@@ -853,6 +895,9 @@ void TestSingleFile::largeFileAsksFirst() {
     }
     QCOMPARE(t.w->currentPage(), int(TGlowna::PagePrzeszukajPlik));
     QCOMPARE(t.p->PlikEdytora->text(), large);
+    // Over the limit, the file is shown in the read-only view; at it, in the editor.
+    QCOMPARE(t.inView(), answer == 1);
+    QCOMPARE(t.p->Edytor->isHidden(), answer == 1);
     QCOMPARE(t.text().size(), size + 1);
     if (fromResults) {
         QCOMPARE(t.selectionStart(), 0);
@@ -863,9 +908,12 @@ void TestSingleFile::largeFileAsksFirst() {
 void TestSingleFile::slowReadingShowsProgressAndCancels_data() {
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<bool>("byKey");   // Esc rather than a click on Cancel
-    QTest::newRow("Cancel: the page keeps its file") << true << false;
-    QTest::newRow("Esc: the same") << true << true;
-    QTest::newRow("left to finish: the file opens") << false << false;
+    QTest::addColumn<bool>("large");   // a file over the limit, for the large-file view
+    QTest::newRow("Cancel: the page keeps its file") << true << false << false;
+    QTest::newRow("Esc: the same") << true << true << false;
+    QTest::newRow("left to finish: the file opens") << false << false << false;
+    QTest::newRow("large file, Cancel: the page keeps its file") << true << false << true;
+    QTest::newRow("large file, left to finish: the view shows it") << false << false << true;
 }
 
 // Reading that takes a moment shows a modal progress window that names the file; its
@@ -873,11 +921,14 @@ void TestSingleFile::slowReadingShowsProgressAndCancels_data() {
 void TestSingleFile::slowReadingShowsProgressAndCancels() {
     QFETCH(bool, cancel);
     QFETCH(bool, byKey);
-    LoadSettings settings(SingleFileCommands::kLargeFileLimit);
+    QFETCH(bool, large);
+    LoadSettings settings(large ? 10 : SingleFileCommands::kLargeFileLimit);
     Page t;
     const QString before = t.put("before.txt", "kept\n");
     t.open(before);
     const QString slow = t.put("slow.txt", "pierwszy wiersz\ndrugi wiersz\n");
+    if (large)
+        t.f.dialogs.questionAnswers.push_back(true);
     // The reading waits after its first piece until the test lets it go on.
     std::atomic<bool> released{false};
     SingleFileCommands::setLoadHook([&released] {
@@ -923,14 +974,267 @@ void TestSingleFile::slowReadingShowsProgressAndCancels() {
     QVERIFY(t.errors.texts.isEmpty());
     if (cancel) {
         QCOMPARE(t.p->PlikEdytora->text(), before);
+        QVERIFY(!t.inView());
         QCOMPARE(t.text(), QStringLiteral("kept\n"));
     } else {
         QCOMPARE(t.p->PlikEdytora->text(), slow);
+        QCOMPARE(t.inView(), large);
         QCOMPARE(t.text(), QStringLiteral("pierwszy wiersz\ndrugi wiersz\n"));
     }
     // The page takes commands again.
     t.click(t.p->Zamknij);
     QVERIFY(t.p->PlikEdytora->text().isEmpty());
+}
+
+void TestSingleFile::findAndNextInTheLargeFileView_data() {
+    findNextReplace_data();
+}
+
+// Find and Next on a file in the large-file view select what they select in the
+// editor, the same text at the same places; the view shows the text as the editor does.
+void TestSingleFile::findAndNextInTheLargeFileView() {
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expression);
+    QFETCH(QString, options);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, finalText);
+    if (options.contains('r') || steps.contains(QStringLiteral("all")))
+        QSKIP("replaces: the large-file view only shows and searches");
+    LoadSettings settings(0);
+    Page t(codePage);
+    t.f.dialogs.questionAnswers.push_back(true);
+    t.open(t.put("a.txt", file));
+    QVERIFY(t.inView());
+    QVERIFY(t.errors.texts.isEmpty());
+    t.type(t.p->Wyrazenie2, expression);
+    RunSteps(t, options, steps, expected);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(t.text(), finalText);
+    QVERIFY2(t.errors.texts.isEmpty(), qPrintable(t.errors.texts.join('\n')));
+}
+
+namespace {
+
+const QString kReadOnly = QStringLiteral("Otwarto tylko do odczytu: plik jest za duży, by go tu zmieniać");
+
+// Clicks Yes in the desktop's question box as soon as it is shown, noting its text.
+struct ClickYes {
+    QTimer timer;
+    QString asked;
+    ClickYes() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            asked = box->text();
+            timer.stop();
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        timer.start();
+    }
+};
+
+// The pixels of an image in a colour.
+int PixelsOf(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
+} // namespace
+
+// A file over the limit, opened anyway with a click on the question's Yes, is shown
+// read-only in a view of its own, which a screen reader reads; Find and Next select
+// their matches there and bring them into view; Close gives the page back empty.
+void TestSingleFile::aLargeFileOpensReadOnlyInAViewOfItsOwn() {
+    LoadSettings settings(1000);
+    Page t;
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i) {
+        bytes += "wiersz " + QByteArray::number(i) + " zażółć";
+        if (i == 150 || i == 280)
+            bytes += " igła";
+        bytes += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    const QString large = t.put("large.txt", bytes);
+    t.f.dialogs.realQuestions = true;
+    ClickYes yes;
+    t.open(large);
+    QVERIFY2(yes.asked.contains(QStringLiteral("pokaże go tylko do odczytu")), qPrintable(yes.asked));
+    QCOMPARE(t.f.dialogs.questions.size(), 1);
+    QVERIFY(t.errors.texts.isEmpty());
+
+    LargeTextView* view = t.p->PodgladPliku;
+    QVERIFY(view->isVisible());
+    QVERIFY(t.p->Edytor->isHidden());
+    QCOMPARE(t.p->PlikEdytora->text(), large);
+    QCOMPARE(t.stan(), kReadOnly);
+    QVERIFY(t.p->TylkoDoOdczytu->isVisible());
+    QCOMPARE(t.p->TylkoDoOdczytu->text(), kReadOnly);
+    for (QWidget* c : std::initializer_list<QWidget*>{t.p->Zamieniaj2, t.p->ZamienNa2, t.p->Wszystkie,
+                                                      t.p->ZapiszPlik, t.p->ZapiszPlikJako})
+        QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(t.p->Znajdz->isEnabled());
+    QCOMPARE(view->lineCount(), size_t(301));
+
+    // What a screen reader reads: a read-only text named as the editor is, holding the
+    // lines in view.
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QCOMPARE(a->text(QAccessible::Name), QAccessible::queryAccessibleInterface(t.p->Edytor)->text(QAccessible::Name));
+    QVERIFY(!a->text(QAccessible::Name).isEmpty());
+    QVERIFY(a->state().readOnly);
+    QAccessibleTextInterface* read = a->textInterface();
+    QVERIFY(read);
+    const QString first = read->text(0, read->characterCount());
+    QVERIFY2(first.startsWith(QStringLiteral("wiersz 0 zażółć\nwiersz 1 zażółć\nwiersz 2 zażółć\n")), qPrintable(first));
+    QVERIFY(!first.contains(QStringLiteral("igła")));
+    QCOMPARE(read->selectionCount(), 0);
+
+    // Find, typed and clicked: the first match selected and in view, drawn selected.
+    t.type(t.p->Wyrazenie2, QStringLiteral("igła"));
+    t.click(t.p->Znajdz);
+    QCOMPARE(t.stan(), Found(2));
+    QCOMPARE(view->selectedText(), QStringLiteral("igła"));
+    QCOMPARE(view->lineOf(view->selectionStart()), size_t(150));
+    QVERIFY(t.p->Nastepny->isEnabled());
+    const QString around = read->text(0, read->characterCount());
+    QVERIFY2(around.contains(QStringLiteral("\nwiersz 150 zażółć igła\n")), qPrintable(around));
+    QCOMPARE(read->selectionCount(), 1);
+    int from = -1, to = -1;
+    read->selection(0, &from, &to);
+    QCOMPARE(around.mid(from, to - from), QStringLiteral("igła"));
+    QCOMPARE(around.mid(from - 18, 22), QStringLiteral("wiersz 150 zażółć igła"));
+    const QImage drawn = view->viewport()->grab().toImage();
+    QVERIFY(PixelsOf(drawn, view->palette().color(QPalette::Highlight)) > 0);
+
+    // Next: the second match; then nothing further, the selection stays.
+    t.click(t.p->Nastepny);
+    QCOMPARE(view->selectedText(), QStringLiteral("igła"));
+    QCOMPARE(view->lineOf(view->selectionStart()), size_t(280));
+    QVERIFY(read->text(0, read->characterCount()).contains(QStringLiteral("wiersz 280 zażółć igła")));
+    t.click(t.p->Nastepny);
+    QCOMPARE(view->lineOf(view->selectionStart()), size_t(280));
+
+    // Find in replace mode cannot be asked for, and Replace all does nothing.
+    t.click(t.p->Zamieniaj2);
+    QVERIFY(!t.p->Zamieniaj2->isChecked());
+    t.click(t.p->Wszystkie);
+    QCOMPARE(t.text().toUtf8(), QByteArray(bytes).replace("\r\n", "\n"));
+    QVERIFY(t.errors.texts.isEmpty());
+
+    // Close: the page is empty again, with its editor and commands.
+    t.click(t.p->Zamknij);
+    QVERIFY(view->isHidden());
+    QVERIFY(!t.p->Edytor->isHidden());
+    QVERIFY(t.p->TylkoDoOdczytu->isHidden());
+    QVERIFY(t.p->PlikEdytora->text().isEmpty());
+    QVERIFY(view->text().empty());
+    QCOMPARE(view->lineCount(), size_t(1));
+    QVERIFY(t.text().isEmpty());
+    for (QWidget* c : std::initializer_list<QWidget*>{t.p->Zamieniaj2, t.p->ZamienNa2, t.p->Wszystkie,
+                                                      t.p->ZapiszPlik, t.p->ZapiszPlikJako})
+        QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    // A file under the limit opens in the editor as ever.
+    t.open(t.put("small.txt", "mały\n"));
+    QVERIFY(!t.inView());
+    QCOMPARE(t.text(), QStringLiteral("mały\n"));
+    QVERIFY(t.errors.texts.isEmpty());
+}
+
+namespace {
+
+// A page showing a short file in the large-file view, the view holding the keyboard.
+struct ViewPage : Page {
+    LargeTextView* view = nullptr;
+    ViewPage() {
+        SingleFileCommands::setLargeFileLimit(0);
+        f.dialogs.questionAnswers.push_back(true);
+        open(put("v.txt", "alpha beta\r\nzażółć gęślą\n\nostatni"));
+        SingleFileCommands::setLargeFileLimit(SingleFileCommands::kLargeFileLimit);
+        view = p->PodgladPliku;
+        view->setFocus();
+    }
+    // The middle of the character at a column of a line, in the view's viewport.
+    QPoint at(int line, int column) const {
+        const QFontMetrics m(view->font());
+        const QString shown = view->lineText(size_t(line));
+        const int x = 4 + m.horizontalAdvance(shown.left(column)) + m.horizontalAdvance(shown.mid(column, 1)) / 2;
+        return {x, line * m.lineSpacing() + m.lineSpacing() / 2};
+    }
+    // The left half of that character: a click there puts the caret before it.
+    QPoint before(int line, int column) const { return at(line, column) - QPoint(1, 0); }
+};
+
+} // namespace
+
+void TestSingleFile::theLargeFileViewMovesAndSelects_data() {
+    QTest::addColumn<QStringList>("keys");     // pressed in the view, from its start
+    QTest::addColumn<QString>("selected");     // what is selected then
+    QTest::newRow("Shift+Right three times") << QStringList{"Shift+Right", "Shift+Right", "Shift+Right"} << "alp";
+    QTest::newRow("End, Shift+Home") << QStringList{"End", "Shift+Home"} << "alpha beta";
+    QTest::newRow("Down keeps the column")
+        << QStringList{"Right", "Right", "Right", "Down", "Shift+End"} << "ółć gęślą";
+    QTest::newRow("Shift+Down takes the line break") << QStringList{"Shift+Down"} << "alpha beta\n";
+    QTest::newRow("Right at a line's end goes to the next")
+        << QStringList{"End", "Right", "Shift+End"} << "zażółć gęślą";
+    QTest::newRow("Left at a line's start goes to the previous end")
+        << QStringList{"Down", "Home", "Left", "Shift+Home"} << "alpha beta";
+    QTest::newRow("Shift+Left over a line break") << QStringList{"Down", "Shift+Left"} << "\n";
+    QTest::newRow("Up on an empty line, Down past it")
+        << QStringList{"Down", "Down", "Down", "Up", "Shift+Up"} << "zażółć gęślą\n";
+    QTest::newRow("Ctrl+End, then Ctrl+Shift+Home: everything")
+        << QStringList{"Ctrl+End", "Ctrl+Shift+Home"} << "alpha beta\nzażółć gęślą\n\nostatni\n";
+    QTest::newRow("Ctrl+Shift+End from the second line")
+        << QStringList{"Down", "Ctrl+Shift+End"} << "zażółć gęślą\n\nostatni\n";
+    QTest::newRow("Shift+PgDown: to the last line") << QStringList{"Shift+PgDown"} << "alpha beta\nzażółć gęślą\n\nostatni\n";
+    QTest::newRow("PgDown, Shift+PgUp: back to the top")
+        << QStringList{"PgDown", "Shift+PgUp"} << "alpha beta\nzażółć gęślą\n\nostatni\n";
+    QTest::newRow("Ctrl+Shift+Right: a word") << QStringList{"Ctrl+Shift+Right"} << "alpha ";
+    QTest::newRow("Ctrl+A") << QStringList{"Ctrl+A"} << "alpha beta\nzażółć gęślą\n\nostatni\n";
+    QTest::newRow("a move without Shift ends the selection") << QStringList{"Shift+End", "Left"} << "";
+}
+
+// The keys of a text editor move the caret and, with Shift, select, across line breaks
+// and Polish letters; Ctrl+C copies what is selected.
+void TestSingleFile::theLargeFileViewMovesAndSelects() {
+    QFETCH(QStringList, keys);
+    QFETCH(QString, selected);
+    ViewPage t;
+    QVERIFY(t.inView());
+    for (const QString& k : keys) {
+        const QKeyCombination key = QKeySequence::fromString(k)[0];
+        QTest::keyClick(t.view, key.key(), key.keyboardModifiers());
+    }
+    QCOMPARE(t.view->selectedText(), selected);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(t.view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), selected.isEmpty() ? QStringLiteral("before") : selected);
+}
+
+// A click puts the caret, a drag or a Shift+click selects, a double-click selects a word.
+void TestSingleFile::theLargeFileViewSelectsWithTheMouse() {
+    ViewPage t;
+    QWidget* port = t.view->viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, t.before(1, 2));
+    QTest::mouseMove(port, t.before(1, 6));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, t.before(1, 6));
+    QCOMPARE(t.view->selectedText(), QStringLiteral("żółć"));
+    QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, t.before(0, 6));
+    QCOMPARE(t.view->selectedText(), QStringLiteral("beta\nza"));
+    QTest::mouseClick(port, Qt::LeftButton, {}, t.before(3, 3));
+    QCOMPARE(t.view->selectedText(), QString());
+    QTest::keyClick(t.view, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(t.view->selectedText(), QStringLiteral("atni"));
+    QTest::mouseDClick(port, Qt::LeftButton, {}, t.at(1, 9));
+    QCOMPARE(t.view->selectedText(), QStringLiteral("gęślą"));
 }
 
 // ---------------------------------------------------------------------- test panel
