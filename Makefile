@@ -3,8 +3,9 @@
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  build optimised, compare kwerda-cli with ripgrep and grep
 #   make bench-window  the window under a run over the corpus: pauses, memory, scrolling
-#   make bench-single-file  the single-file page: a 20 MB file through every command, then
-#                      opening and closing a 300 MB one (time, pauses, memory)
+#   make bench-single-file  the single-file page: a 20 MB file through every command, the
+#                      same file in the large-file view, then a 300 MB one in that view,
+#                      opened, searched and closed (time, pauses, memory)
 #   make bench-undo    a replacing run over the corpus with and without the undo journal
 #   make fuzz   build the fuzz targets with clang and libFuzzer, run each FUZZ_SECONDS
 #   make install    build, install under PREFIX (default /usr/local), into DESTDIR when set
@@ -67,6 +68,7 @@ bench-single-file:
 	@cmake -S . -B build-bench-window $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKWERDA_BENCH=ON -DKWERDA_TESTS=OFF >/dev/null
 	@cmake --build build-bench-window -j $(JOBS) --target kwerda_single_file_bench
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 20
+	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 20 open view
 	@QT_QPA_PLATFORM=offscreen build-bench-window/bin/kwerda_single_file_bench 300 open
 
 # The engine's threads under ThreadSanitizer: the run tests, then kwerda-cli over the

@@ -2,12 +2,17 @@
 // replaced and saved from the page's buttons, with the time each command takes and the
 // longest pause of the window's event loop while it works (what the user sees as a
 // frozen window).
-// Usage: kwerda_single_file_bench [MEGABYTES [open]]   (default 20; "open": only Open and
-// Close, with the memory they take and give back; offscreen unless QT_QPA_PLATFORM says
+// Usage: kwerda_single_file_bench [MEGABYTES [open [view]]]   (default 20; "open": only
+// Open, Find, Next and Close, with the memory they take and give back; "view": the file
+// goes to the large-file view whatever its size; offscreen unless QT_QPA_PLATFORM says
 // otherwise). Built with -DKWERDA_BENCH=ON.
+// The page's own large-file limit holds: a file over it is opened anyway (the bench
+// answers the question with Yes) and shown read-only in the large-file view, a smaller
+// one goes into the editor.
 #include "app/main_window.h"
 #include "controls/qe_history_combo_box.h"
 #include "controls/qe_path_progress_bar.h"
+#include "controls/large_text_view.h"
 #include "ui/dialogs.h"
 #include "ui/options_page.h"
 #include "ui/single_file_commands.h"
@@ -46,6 +51,7 @@ public:
     std::optional<QColor> getColor(QWidget*, const QColor&) override { return std::nullopt; }
     QString getExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
     void information(QWidget*, const QString&, const QString&) override {}
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
     void error(QWidget*, const QString&, const QString& text) override {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
@@ -124,6 +130,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 20;
     const bool openOnly = argc > 2 && std::string(argv[2]) == "open";
+    if (argc > 3 && std::string(argv[3]) == "view")
+        SingleFileCommands::setLargeFileLimit(0);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
@@ -152,13 +160,19 @@ int main(int argc, char** argv) {
     w.ZSzukajWPlikachClick(TGlowna::PagePrzeszukajPlik);
     SingleFilePage& p = *w.PrzeszukajPlik;
 
-    // The file is larger than the page holds comfortably: the bench says "open anyway".
-    SingleFileCommands::setLargeFileLimit(UINT64_MAX);
     const long before = NowKiB();
     Measure("Open (read, show)", [&] { p.WczytajPlik->click(); });
+    const bool large = !p.PodgladPliku->isHidden();
+    std::printf("  shown in the %s\n", large ? "large-file view (read-only)" : "editor");
     std::printf("  memory: %ld MiB before, %ld MiB open, peak %ld MiB (%.1f times the file)\n", before / 1024,
                 NowKiB() / 1024, PeakKiB() / 1024, double(PeakKiB() - before) / 1024 / megabytes);
     if (openOnly) {
+        p.Wyrazenie2->setPlainText(QStringLiteral("kota"));
+        Measure("Find: count every match", [&] { p.Znajdz->click(); });
+        std::printf("  status: %s\n", qPrintable(p.Stan->Path()));
+        Measure("Next (select the next match)", [&] { p.Nastepny->click(); }, 200);
+        std::printf("  memory: %ld MiB now, peak %ld MiB (%.1f times the file)\n", NowKiB() / 1024,
+                    PeakKiB() / 1024, double(PeakKiB() - before) / 1024 / megabytes);
         Measure("Close", [&] { p.Zamknij->click(); });
         std::printf("  memory after Close: %ld MiB (%ld MiB before Open)\n", NowKiB() / 1024, before / 1024);
         return 0;
