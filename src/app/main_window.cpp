@@ -269,6 +269,7 @@ void TGlowna::showMessageTexts() {
     findChild<QLabel*>(QStringLiteral("LWyrazenie1"))->setText(caption);
     findChild<QLabel*>(QStringLiteral("LWyrazenie2"))->setText(caption);
     Pomoc->SkroconaPomoc->setPlainText(QString::fromStdString(LicenceNoticeText(messages_.JMLicencja)));
+    PrzeszukajPlik->TylkoDoOdczytu->setText(QString::fromStdString(messages_.JTylkoDoOdczytu));
 }
 
 QString TGlowna::helpFilePath() const {

@@ -130,7 +130,8 @@ std::vector<uint32_t> LargeTextView::LineStartsOf(std::string_view text,
     for (size_t at = 0; at < text.size(); at += kPiece)
         breaks += size_t(std::count(text.begin() + at, text.begin() + std::min(at + kPiece, text.size()), '\n'));
     std::vector<uint32_t> starts;
-    starts.reserve(breaks + 1);
+    // Every row of a long line but its last holds more than kRowBytes - 4 bytes.
+    starts.reserve(breaks + 2 + text.size() / (kRowBytes - 3));
     starts.push_back(0);
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -138,6 +139,20 @@ std::vector<uint32_t> LargeTextView::LineStartsOf(std::string_view text,
     size_t reported = 0;
     while (p < end) {
         const void* lf = std::memchr(p, '\n', size_t(end - p));
+        // The line's text ends at its CR (or at the end of a text that lacks a break).
+        const char* stop = lf ? static_cast<const char*>(lf) : end;
+        if (lf && stop > p && stop[-1] == '\r')
+            --stop;
+        while (size_t(stop - p) > kRowBytes) {
+            // A row ends before a character, never inside one: back over the UTF-8
+            // continuation bytes of a character cut at the row's end (a single-byte
+            // code page can be cut anywhere, and losing up to three bytes does no harm).
+            const char* cut = p + kRowBytes;
+            while ((static_cast<unsigned char>(*cut) & 0xC0) == 0x80 && cut > p + kRowBytes - 3)
+                --cut;
+            starts.push_back(uint32_t(cut - begin));
+            p = cut;
+        }
         if (!lf)
             break;
         p = static_cast<const char*>(lf) + 1;
@@ -147,9 +162,6 @@ std::vector<uint32_t> LargeTextView::LineStartsOf(std::string_view text,
             progress(reported);
         }
     }
-    // A text whose last line lacks its break (never a search text) still ends in a line.
-    if (starts.back() != text.size())
-        starts.push_back(uint32_t(text.size()));
     if (progress)
         progress(text.size());
     return starts;
@@ -165,7 +177,7 @@ void LargeTextView::setText(std::string text, std::vector<uint32_t> lineStarts, 
     goalX_ = -1;
     widest_ = 0;
     for (size_t line = 0; line + 1 < starts_.size(); ++line)
-        widest_ = std::max<size_t>(widest_, starts_[line + 1] - starts_[line] - 2);
+        widest_ = std::max<size_t>(widest_, starts_[line + 1] - starts_[line]);
     widest_ = std::max<size_t>(widest_, text_.size() - starts_.back());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -196,8 +208,14 @@ size_t LargeTextView::lineOf(size_t position) const {
     return it == starts_.begin() ? 0 : size_t(it - starts_.begin()) - 1;
 }
 
+bool LargeTextView::endsInBreak(size_t line) const {
+    return line + 1 < starts_.size() && text_[starts_[line + 1] - 1] == '\n';
+}
+
 size_t LargeTextView::lineEnd(size_t line) const {
-    return line + 1 < starts_.size() ? size_t(starts_[line + 1]) - 2 : text_.size();
+    if (line + 1 >= starts_.size())
+        return text_.size();
+    return size_t(starts_[line + 1]) - (endsInBreak(line) ? 2 : 0);
 }
 
 std::string_view LargeTextView::lineBytes(size_t line) const {
@@ -256,7 +274,8 @@ QString LargeTextView::textInView() const {
     const size_t last = std::min(first + size_t(linesInView()), lineCount());
     for (size_t line = first; line < last; ++line) {
         out += lineText(line);
-        out += QLatin1Char('\n');
+        if (endsInBreak(line) || line + 1 == last)
+            out += QLatin1Char('\n');
     }
     return out;
 }
@@ -268,7 +287,7 @@ int LargeTextView::offsetInView(size_t position) const {
         return -1;
     int offset = 0;
     for (size_t l = first; l < line; ++l)
-        offset += int(lineText(l).size()) + 1;
+        offset += int(lineText(l).size()) + (endsInBreak(l) ? 1 : 0);
     return offset + columnOf(position);
 }
 
@@ -282,7 +301,7 @@ QString LargeTextView::selectedText() const {
         const size_t to = std::min(b, lineEnd(line));
         if (to > from)
             out += ToQString(EditorText(std::string_view(text_).substr(from, to - from), *codePage_));
-        if (b > lineEnd(line))
+        if (b > lineEnd(line) && endsInBreak(line))
             out += QLatin1Char('\n');
     }
     return out;
@@ -387,7 +406,7 @@ void LargeTextView::paintEvent(QPaintEvent*) {
             if (r.length > 0)
                 selected << r;
             // The line break is selected too: a blank's width of selection after the text.
-            if (b > to)
+            if (b > to && endsInBreak(line))
                 p.fillRect(QRectF(dx + layout.lineAt(0).naturalTextWidth(), y, blank, h), pal.highlight());
         }
         layout.draw(&p, QPointF(dx, y), selected);
@@ -460,9 +479,17 @@ void LargeTextView::keyPressEvent(QKeyEvent* event) {
                 return line + 1 < lineCount() ? size_t(starts_[line + 1]) : caret_;
             return positionAt(line, layout.nextCursorPosition(column, mode));
         }
-        if (caret_ <= starts_[line])
-            return line > 0 ? lineEnd(line - 1) : caret_;
-        return positionAt(line, layout.previousCursorPosition(column, mode));
+        if (caret_ > starts_[line])
+            return positionAt(line, layout.previousCursorPosition(column, mode));
+        if (line == 0)
+            return caret_;
+        if (endsInBreak(line - 1))
+            return lineEnd(line - 1);
+        // The row before is the same line, cut: its last character.
+        QTextLayout before;
+        const QString shown = lineText(line - 1);
+        layOut(before, shown);
+        return positionAt(line - 1, before.previousCursorPosition(int(shown.size()), mode));
     };
     const auto caretX = [&] {
         QTextLayout layout;

@@ -7,7 +7,10 @@
 //
 // Positions (the caret, the selection's ends) are byte offsets into the text: the start
 // of a character of a line, or the line's end (before its CR LF). A line is shown as
-// EditorText shows it (a byte that is no character as U+F700 + byte), without wrapping.
+// EditorText shows it (a byte that is no character as U+F700 + byte) on one row, without
+// wrapping; only a line longer than kRowBytes goes on over rows of that many bytes, so
+// that no row is too long to lay out at once (a file of one 300 MB line stays light).
+// The view's lines below are these rows.
 // The caret moves as in a text editor (arrows, words, Home/End, PgUp/PgDn,
 // Ctrl+Home/End, Shift extends the selection, the mouse places and drags); Ctrl+C
 // copies the selection, Ctrl+A selects everything.
@@ -37,10 +40,13 @@ public:
     explicit LargeTextView(QWidget* parent = nullptr);
     ~LargeTextView() override;
 
-    // The offset of the first byte of each line of a search text (each line ends in
+    // The longest row: a longer line is cut into rows this long (less up to three bytes,
+    // so that a row ends between characters).
+    static constexpr size_t kRowBytes = 4096;
+    // The offset of the first byte of each row of a search text (each line ends in
     // CR LF), and last the text's size: the empty line after the last break, where a
     // text editor also puts one. `progress(done)` is called now and then with the bytes
-    // looked at so far (it may throw to stop). The vector is sized exactly.
+    // looked at so far (it may throw to stop). The vector is reserved once.
     static std::vector<uint32_t> LineStartsOf(std::string_view searchText,
                                               const std::function<void(size_t)>& progress = {});
     // The largest text the view holds: offsets are 32-bit.
@@ -74,7 +80,8 @@ public:
     // The first line in view and how many lines fit (at least one).
     size_t firstVisibleLine() const;
     int linesInView() const;
-    // The lines in view as shown, each followed by '\n': what a screen reader reads.
+    // The lines in view as shown, each line followed by '\n' (rows of one long line
+    // follow each other directly): what a screen reader reads.
     QString textInView() const;
     // The offset of a position in textInView(); -1 when its line is not in view.
     int offsetInView(size_t position) const;
@@ -98,6 +105,8 @@ protected:
 private:
     // The bytes of a line without its break, and where the break begins.
     std::string_view lineBytes(size_t line) const;
+    // The row ends in a line break (not a row that a long line goes on from).
+    bool endsInBreak(size_t line) const;
     size_t lineEnd(size_t line) const;
     // A position's column on its line (UTF-16 units of the shown line) and back.
     int columnOf(size_t position) const;

@@ -492,7 +492,6 @@ void SingleFileCommands::showLargeView(bool on) {
     const bool hadFocus = page_.Edytor->hasFocus() || page_.PodgladPliku->hasFocus();
     page_.Edytor->setVisible(!on);
     page_.PodgladPliku->setVisible(on);
-    page_.TylkoDoOdczytu->setText(QString::fromStdString(host_.messages().JTylkoDoOdczytu));
     page_.TylkoDoOdczytu->setVisible(on);
     // The view cannot change its text: replacing and saving have nothing to work on.
     for (QWidget* control : std::initializer_list<QWidget*>{page_.Zamieniaj2, page_.ZamienNa2, page_.Wszystkie,

@@ -3,6 +3,7 @@
 // first-start dialog; the options page's language command and its errors.
 #include "app/application.h"
 #include "app/main_window.h"
+#include "ui/single_file_page.h"
 #include "control_keys.h"
 #include "fake_dialogs.h"
 #include "window_fixture.h"
@@ -116,6 +117,7 @@ void TestLanguages::englishRelabelsEveryKeyAndPolskiRestores() {
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LWyrazenie1"))->text(), QStringLiteral("Search\nexpression"));
     QVERIFY(w.Pomoc->SkroconaPomoc->toPlainText().startsWith(QStringLiteral("Kwerda is free of charge.")));
     QVERIFY(w.helpFilePath().endsWith(QStringLiteral("/Help.qch")));
+    QCOMPARE(w.PrzeszukajPlik->TylkoDoOdczytu->text(), QStringLiteral("Opened read-only: too large to edit here"));
 
     // Back to the built-in language: every text as the window was built.
     w.language().load(QStringLiteral("Polski"));
@@ -127,6 +129,8 @@ void TestLanguages::englishRelabelsEveryKeyAndPolskiRestores() {
     }
     QCOMPARE(QString::fromStdString(w.messages().JPlikPomocy), QStringLiteral("Pomoc.qch"));
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LWyrazenie1"))->text(), QStringLiteral("Szukane\nwyrażenie"));
+    QCOMPARE(w.PrzeszukajPlik->TylkoDoOdczytu->text(),
+             QStringLiteral("Otwarto tylko do odczytu: plik jest za duży, by go tu zmieniać"));
 }
 
 void TestLanguages::languageListOrder() {

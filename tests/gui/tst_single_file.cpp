@@ -226,6 +226,7 @@ private slots:
     void theLargeFileViewMovesAndSelects_data();
     void theLargeFileViewMovesAndSelects();
     void theLargeFileViewSelectsWithTheMouse();
+    void aLongLineGoesOnOverRowsOfTheView();
 
     void testPanel_data();
     void testPanel();
@@ -1235,6 +1236,48 @@ void TestSingleFile::theLargeFileViewSelectsWithTheMouse() {
     QCOMPARE(t.view->selectedText(), QStringLiteral("atni"));
     QTest::mouseDClick(port, Qt::LeftButton, {}, t.at(1, 9));
     QCOMPARE(t.view->selectedText(), QStringLiteral("gęślą"));
+}
+
+// A line longer than a row of the view goes on over several rows, cut between
+// characters: found, selected and copied as one line, with no break added.
+void TestSingleFile::aLongLineGoesOnOverRowsOfTheView() {
+    LoadSettings settings(0);
+    Page t;
+    // "ą" takes the 4096th and 4097th bytes of the long line: the first row ends before it.
+    const QByteArray longLine = QByteArray(4095, 'x') + "ą" + QByteArray(5000, 'y') + " igła";
+    const QByteArray bytes = "pierwszy\n" + longLine + "\nostatni\n";
+    t.f.dialogs.questionAnswers.push_back(true);
+    t.open(t.put("long.txt", bytes));
+    LargeTextView* view = t.p->PodgladPliku;
+    QVERIFY(t.inView());
+    QCOMPARE(view->lineCount(), size_t(6));
+    QCOMPARE(view->lineText(1), QString(4095, QLatin1Char('x')));
+    QCOMPARE(view->lineText(2), QStringLiteral("ą") + QString(4094, QLatin1Char('y')));
+    QCOMPARE(view->lineText(3), QString(906, QLatin1Char('y')) + QStringLiteral(" igła"));
+    QCOMPARE(t.text(), QString::fromUtf8(bytes));
+
+    t.type(t.p->Wyrazenie2, QStringLiteral("xą"));
+    t.click(t.p->Znajdz);
+    QCOMPARE(t.stan(), Found(1));
+    QCOMPARE(view->selectedText(), QStringLiteral("xą"));
+    t.type(t.p->Wyrazenie2, QStringLiteral("igła"));
+    t.click(t.p->Znajdz);
+    QCOMPARE(view->selectedText(), QStringLiteral("igła"));
+    QCOMPARE(view->lineOf(view->selectionStart()), size_t(3));
+
+    // Left from the start of a row goes to the last character of the row before.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(view->selectedText(), QStringLiteral("x"));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(view->selectedText(), QStringLiteral("ą") + QString(4094, QLatin1Char('y')));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(view->selectedText(), QString::fromUtf8(bytes));
+    QVERIFY(t.errors.texts.isEmpty());
 }
 
 // ---------------------------------------------------------------------- test panel
