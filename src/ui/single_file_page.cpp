@@ -129,8 +129,9 @@ SingleFilePage::SingleFilePage(QWidget* parent) : QWidget(parent) {
     files->addWidget(ZapiszPlikJako);
     files->addWidget(Zamknij);
     files->addWidget(PlikEdytora, 1);
-    files->addWidget(TylkoDoOdczytu);
     bottom->addLayout(files);
+    // A row of its own, so that the file's name keeps its room.
+    bottom->addWidget(TylkoDoOdczytu);
     bottom->addWidget(Edytor, 1);
     bottom->addWidget(PodgladPliku, 1);
 

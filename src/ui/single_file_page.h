@@ -58,7 +58,7 @@ public:
     QLineEdit* PlikEdytora;
     QPlainTextEdit* Edytor;
     // In the editor's place, a file too large for it: read-only, with a note saying so
-    // beside the file's name.
+    // above it.
     LargeTextView* PodgladPliku;
     QLabel* TylkoDoOdczytu;
 

@@ -1078,6 +1078,10 @@ void TestSingleFile::aLargeFileOpensReadOnlyInAViewOfItsOwn() {
     QCOMPARE(t.stan(), kReadOnly);
     QVERIFY(t.p->TylkoDoOdczytu->isVisible());
     QCOMPARE(t.p->TylkoDoOdczytu->text(), kReadOnly);
+    // The note is shown whole, and the file's name keeps its room beside the buttons.
+    QApplication::processEvents();
+    QVERIFY(t.p->TylkoDoOdczytu->sizeHint().width() <= t.p->TylkoDoOdczytu->width());
+    QVERIFY(t.p->PlikEdytora->width() > t.p->DolnyPanel2->width() / 4);
     for (QWidget* c : std::initializer_list<QWidget*>{t.p->Zamieniaj2, t.p->ZamienNa2, t.p->Wszystkie,
                                                       t.p->ZapiszPlik, t.p->ZapiszPlikJako})
         QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
