@@ -16,6 +16,7 @@
 #include "ui/single_file_page.h"
 #include "ui/sound.h"
 #include "fake_dialogs.h"
+#include "recording_sound.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,12 +39,7 @@ using namespace kwerda;
 
 namespace {
 
-class RecordingSound : public SoundPlayer {
-public:
-    QStringList played;
-    void playEvent(const QString& id) override { played << id; }
-    void playFile(const QString& path) override { played << path; }
-};
+using kwerda::test::RecordingSound;
 
 // A window of the test's: the four pages side by side and the commands over them,
 // given what they need by the test.

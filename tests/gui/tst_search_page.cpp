@@ -17,6 +17,7 @@
 #include "ui/search_page.h"
 #include "palettes.h"
 #include "window_fixture.h"
+#include "recording_sound.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -52,12 +53,7 @@ using kwerda::test::WindowFixture;
 
 namespace {
 
-class RecordingSound : public SoundPlayer {
-public:
-    QStringList played;
-    void playEvent(const QString& id) override { played << id; }
-    void playFile(const QString& path) override { played << path; }
-};
+using kwerda::test::RecordingSound;
 
 // The error box, as the test sees it.
 struct ReportedErrors {
