@@ -459,6 +459,17 @@ std::chrono::milliseconds ProgressDelay() {
     return std::chrono::milliseconds(ms);
 }
 
+// The size from which a file is searched in parts, where the run allows it:
+// KWERDA_LARGE_FILE_PART bytes (for tests, which show the parts' borders on small files),
+// or the engine's own.
+void TakeLargeFilePart(RunOptions& o) {
+    const char* v = getenv("KWERDA_LARGE_FILE_PART");
+    if (!v || !*v) return;
+    char* end = nullptr;
+    const unsigned long long n = strtoull(v, &end, 10);
+    if (*end == 0 && n > 0) o.largeFilePart = static_cast<size_t>(n);
+}
+
 // A size in bytes: digits, optionally followed by K, M, G or T (powers of 1024).
 uint64_t ParseSize(const std::string& text) {
     uint64_t value = 0;
@@ -577,6 +588,7 @@ int Search(int argc, char** argv, Console& console) {
     o.crlfBreaks = Flag(a, "crlf");
     o.context = std::max(setup.config.contextLength, 0);
     if (auto c = Value(a, "context-chars")) o.context = ContextFromText(*c);
+    TakeLargeFilePart(o);
     if (auto j = Value(a, "threads")) {
         int n = ContextFromText(*j);
         if (n < 1 || *j != std::to_string(n)) throw UsageError("--threads takes a whole number from 1 up");

@@ -221,9 +221,9 @@ int OpenRegular(const FileName& file, size_t limit, int* fd, struct stat* st) {
 }
 
 // Reads the open file fd from its current offset to its end into buf.
-int ReadToEnd(int fd, const struct stat& st, FileBuffer& buf, size_t limit) {
+int ReadToEnd(int fd, const FileStamp& stamp, FileBuffer& buf, size_t limit) {
     // The size is a hint: a file that grows or shrinks while read is read to its end.
-    const size_t announced = static_cast<size_t>(st.st_size);
+    const size_t announced = static_cast<size_t>(stamp.size);
     size_t want = announced + 1;
     size_t got = 0;
     for (;;) {
@@ -248,7 +248,7 @@ int ReadToEnd(int fd, const struct stat& st, FileBuffer& buf, size_t limit) {
         if (got == want) want *= 2;
     }
     buf.setSize(got);
-    buf.setStamp(StampFrom(st));
+    buf.setStamp(stamp);
     return 0;
 }
 
@@ -280,13 +280,47 @@ int ReadInParts(int fd, size_t block, size_t overlap, const FilePartTest& test, 
 
 } // namespace
 
+int OpenForReading(const FileName& file, size_t limit, int* fd, FileStamp* stamp) {
+    struct stat st{};
+    const int err = OpenRegular(file, limit, fd, &st);
+    if (!err) *stamp = StampFrom(st);
+    return err;
+}
+
+int ReadOpenedFile(int fd, const FileStamp& stamp, FileBuffer& buf, size_t limit) {
+    buf.setSize(0);
+    buf.setStamp({});
+    return ReadToEnd(fd, stamp, buf, limit);
+}
+
+int ReadOpenedFileIfWanted(int fd, const FileStamp& stamp, FileBuffer& buf, size_t limit, size_t block,
+                           size_t overlap, const FilePartTest& wanted, bool* passedOver) {
+    *passedOver = false;
+    buf.setSize(0);
+    buf.setStamp({});
+    int err = 0;
+    // Parts that overlap by more than half a block would read the file twice over; such
+    // a file is read whole.
+    if (static_cast<uint64_t>(stamp.size) > block && overlap <= block / 2) {
+        bool holds = false;
+        err = ReadInParts(fd, block, overlap, wanted, &holds);
+        if (!err && !holds) {
+            *passedOver = true;
+            return 0;
+        }
+        if (!err && lseek(fd, 0, SEEK_SET) != 0) err = errno;
+    }
+    if (!err) err = ReadToEnd(fd, stamp, buf, limit);
+    return err;
+}
+
 int ReadWholeFile(const FileName& file, FileBuffer& buf, size_t limit) {
     buf.setSize(0);
     buf.setStamp({});
     int fd = -1;
-    struct stat st{};
-    if (int err = OpenRegular(file, limit, &fd, &st)) return err;
-    const int err = ReadToEnd(fd, st, buf, limit);
+    FileStamp stamp;
+    if (int err = OpenForReading(file, limit, &fd, &stamp)) return err;
+    const int err = ReadToEnd(fd, stamp, buf, limit);
     close(fd);
     return err;
 }
@@ -297,22 +331,9 @@ int ReadWholeFileIfWanted(const FileName& file, FileBuffer& buf, size_t limit, s
     buf.setSize(0);
     buf.setStamp({});
     int fd = -1;
-    struct stat st{};
-    if (int err = OpenRegular(file, limit, &fd, &st)) return err;
-    int err = 0;
-    // Parts that overlap by more than half a block would read the file twice over; such
-    // a file is read whole.
-    if (static_cast<uint64_t>(st.st_size) > block && overlap <= block / 2) {
-        bool holds = false;
-        err = ReadInParts(fd, block, overlap, wanted, &holds);
-        if (!err && !holds) {
-            *passedOver = true;
-            close(fd);
-            return 0;
-        }
-        if (!err && lseek(fd, 0, SEEK_SET) != 0) err = errno;
-    }
-    if (!err) err = ReadToEnd(fd, st, buf, limit);
+    FileStamp stamp;
+    if (int err = OpenForReading(file, limit, &fd, &stamp)) return err;
+    const int err = ReadOpenedFileIfWanted(fd, stamp, buf, limit, block, overlap, wanted, passedOver);
     close(fd);
     return err;
 }

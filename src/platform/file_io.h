@@ -77,6 +77,17 @@ struct FileName {
     const char* name;
 };
 
+// Opens file for reading: a regular file no larger than limit bytes. Returns 0 with *fd
+// open (the caller closes it) and *stamp what the file is, or the errno of the failure (a
+// folder gives EISDIR, anything but a regular file EINVAL, a larger file EFBIG).
+int OpenForReading(const FileName& file, size_t limit, int* fd, FileStamp* stamp);
+
+// ReadWholeFile and ReadWholeFileIfWanted for a file OpenForReading opened (as stamp
+// says), read from its current offset; fd is left open.
+int ReadOpenedFile(int fd, const FileStamp& stamp, FileBuffer& buf, size_t limit);
+int ReadOpenedFileIfWanted(int fd, const FileStamp& stamp, FileBuffer& buf, size_t limit, size_t block,
+                           size_t overlap, const std::function<bool(std::string_view)>& wanted, bool* passedOver);
+
 // Reads the whole file into buf and keeps its stamp there. Returns 0, or the errno of
 // the failure (a folder gives EISDIR; anything but a regular file gives EINVAL). A file
 // larger than limit bytes (announced, or found while reading a growing file) gives EFBIG

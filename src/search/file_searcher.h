@@ -92,12 +92,25 @@ private:
         // A file too large for the record's positions is refused before it is read. A
         // large file that must hold one of the required texts to match is first read
         // through in parts and kept whole only when one of them is there, so that memory
-        // stays small over a tree of large files without a match.
+        // stays small over a tree of large files without a match. Where the run allows
+        // it, a large file is searched in parts instead, and no record's position limits
+        // it.
         bool passedOver = false;
-        if (int err = ReadFile(folderFd == AT_FDCWD ? FileName(path)
-                                                    : FileName(folderFd, path.c_str() + path.rfind('/') + 1),
-                               &passedOver))
+        const auto started = std::chrono::steady_clock::now();
+        const FileName name =
+            folderFd == AT_FDCWD ? FileName(path) : FileName(folderFd, path.c_str() + path.rfind('/') + 1);
+        OpenedFile opened;
+        if (int err = OpenForReading(name, inParts_ ? SIZE_MAX : kMaxSearchText, &opened.fd, &opened.stamp)) {
+            AddReadTime(started);
             return err;
+        }
+        if (inParts_ && static_cast<uint64_t>(opened.stamp.size) > o_.largeFilePart) {
+            AddReadTime(started);
+            stamp_ = opened.stamp;
+            return SearchInParts(path, opened.fd, onMatch);
+        }
+        if (int err = ReadFile(opened, &passedOver, started)) return err;
+        opened.close();
         if (passedOver) return 0;
         // A file whose rewrite waits in the batch (a folder named twice) is searched as
         // that rewrite leaves it.
@@ -121,15 +134,39 @@ private:
         }
         if (bytes.empty()) return 0;
         if (lineBreakBlind_ && !replacing && !std::memchr(bytes.data(), '\r', bytes.size())) {
-            const int err = SearchBytes(bytes, onMatch);
+            const int err = SearchBytes(bytes, onMatch, WholeFile(bytes));
             if (file_.size() >= kKeptBufferSize) file_ = FileBuffer();
             return err;
         }
+        return SearchText(path, bytes, onMatch, WholeFile(bytes), replacing);
+    }
+
+    // Where the bytes being searched lie in the file: a large file is searched in parts,
+    // each of whose matches is told at its place in the whole file.
+    struct PartAt {
+        // The part's first byte in the file, its line (from 0) and its place in the
+        // file's search text.
+        uint64_t file = 0, line = 0, text = 0;
+        // The bytes of the file kept around the part, from byte bytesAt of the file on:
+        // the lines before and after its matches that the consumer wants are there.
+        std::string_view bytes;
+        uint64_t bytesAt = 0;
+        bool whole = true; // the part is the whole file (its text up to the first NUL)
+    };
+    static PartAt WholeFile(std::string_view bytes) { return PartAt{0, 0, 0, bytes, 0, true}; }
+
+    // Searches bytes (no NUL) in their search text, from the line of the first match found
+    // in them when the expression is blind to line breaks. A whole file is rewritten when
+    // replacing; a part of one is never.
+    template <class OnMatch>
+    int SearchText(const std::string& path, std::string_view bytes, OnMatch& onMatch, const PartAt& at,
+                   bool replacing) {
         size_t firstInBytes = 0;
         if (lineBreakBlind_ && !regex_.MatchesIn(bytes, &firstInBytes)) return 0;
-        // Its search text may still be (up to twice) too large: positions beyond the
-        // record's fields are refused, never cut or wrapped.
-        if (bytes.size() > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
+        // A whole file's search text may still be (up to twice) too large: positions
+        // beyond the record's fields are refused, never cut or wrapped.
+        if (at.whole && bytes.size() > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText)
+            return EOVERFLOW;
         // An expression blind to line breaks matches on the same lines of the search text
         // as of the bytes: the search starts on the line of the first match found there.
         size_t from = 0;
@@ -144,7 +181,7 @@ private:
         BuildSearchText(bytes, text_);
         // A large file's bytes are not needed once its search text is made, unless it is
         // to be rewritten: memory goes back at once rather than after the next file.
-        if (!replacing && !needs_.lines && file_.size() >= kKeptBufferSize) file_ = FileBuffer();
+        if (at.whole && !replacing && !needs_.lines && file_.size() >= kKeptBufferSize) file_ = FileBuffer();
         regex_.setSubject(std::move(text_));
         const std::string& subject = regex_.subject();
         // So is a large search text once searched.
@@ -157,7 +194,7 @@ private:
             return 0;
         }
         size_t lineFrom = 0;
-        int32_t line = 0;
+        uint64_t line = 0;
         edits_.clear();
         editTexts_.clear();
         // The file's bytes are still there only when the consumer asked for its lines.
@@ -175,12 +212,12 @@ private:
                 editTexts_.append(replacement);
             }
             // Lines are counted forward from the previous match, never from the start.
-            line += static_cast<int32_t>(CountByte(std::string_view(subject).substr(lineFrom, start - lineFrom), '\n'));
+            line += CountByte(std::string_view(subject).substr(lineFrom, start - lineFrom), '\n');
             lineFrom = start;
-            m.textOffset = start;
+            m.textOffset = at.text + start;
             m.textLength = len;
-            m.line = static_cast<uint64_t>(line);
-            if (needs_.lines) InFile(bytes, cursor, start, start + len, m);
+            m.line = at.line + line;
+            if (needs_.lines) InFile(bytes, cursor, start, start + len, at, m);
             if (needs_.recordTexts) {
                 m.before = Otoczenie(subject, start, len, -o_.context, o_.codePage);
                 m.found = found;
@@ -217,15 +254,17 @@ private:
 
     // Where the search text's [start, end) lies in the file's bytes (those of the cursor,
     // which is moved on to the line of end; both are at or after the previous match's end).
-    static void InFile(std::string_view bytes, LineCursor& cursor, size_t start, size_t end, FoundMatch& m) {
+    static void InFile(std::string_view bytes, LineCursor& cursor, size_t start, size_t end, const PartAt& at,
+                       FoundMatch& m) {
         while (start >= cursor.breakEnd() && !cursor.last()) cursor.next();
-        m.lineStart = cursor.fileStart();
-        m.fileOffset = cursor.fileAt(start);
+        const size_t lineStart = cursor.fileStart(), fileOffset = cursor.fileAt(start);
         while (end > cursor.breakEnd() && !cursor.last()) cursor.next();
-        m.fileLength = cursor.fileAt(end) - m.fileOffset;
-        m.lineEnd = cursor.fileStart() + cursor.line().size();
-        m.bytes = bytes;
-        m.bytesAt = 0;
+        m.fileOffset = at.file + fileOffset;
+        m.fileLength = cursor.fileAt(end) - fileOffset;
+        m.lineStart = at.file + lineStart;
+        m.lineEnd = at.file + cursor.fileStart() + cursor.line().size();
+        m.bytes = at.bytes;
+        m.bytesAt = at.bytesAt;
     }
 
     // Searches the bytes (no NUL) of a file without a CR for an expression blind to line
@@ -238,7 +277,7 @@ private:
     // EOVERFLOW for a search text too large for the record's positions (told at the first
     // match, as a file without one is none).
     template <class OnMatch>
-    int SearchBytes(std::string_view bytes, OnMatch& onMatch) {
+    int SearchBytes(std::string_view bytes, OnMatch& onMatch, const PartAt& at) {
         const char* const b = bytes.data();
         const size_t size = bytes.size();
         const bool byTexts = !required_.empty() && !required_.holdsEmpty();
@@ -252,8 +291,8 @@ private:
             return nextEnd < ends_.size() ? ends_[nextEnd] - 1 : std::string_view::npos;
         };
         size_t pos = 0, counted = 0;
-        int32_t line = 0;
-        bool first = true;
+        uint64_t line = 0;
+        bool first = at.whole;
         while (pos < size) {
             // The bytes searched this time: the rest, or the line of the next candidate.
             size_t from = pos, end = size;
@@ -270,21 +309,21 @@ private:
                     first = false;
                     if (size > kMaxSearchText / 2 && SearchTextSize(bytes) > kMaxSearchText) return EOVERFLOW;
                 }
-                line += static_cast<int32_t>(CountByte(std::string_view(b + counted, start - counted), '\n'));
+                line += CountByte(std::string_view(b + counted, start - counted), '\n');
                 counted = start;
                 FoundMatch& m = match_;
-                m.textOffset = start + static_cast<size_t>(line);
+                m.textOffset = at.text + start + line;
                 m.textLength = stop - start;
-                m.line = static_cast<uint64_t>(line);
-                m.fileOffset = start;
+                m.line = at.line + line;
+                m.fileOffset = at.file + start;
                 m.fileLength = stop - start;
                 if (needs_.lines) {
                     const void* lf = start > 0 ? memrchr(b, '\n', start) : nullptr;
-                    m.lineStart = lf ? static_cast<const char*>(lf) - b + 1 : 0;
+                    m.lineStart = at.file + (lf ? static_cast<const char*>(lf) - b + 1 : 0);
                     const void* next = std::memchr(b + start, '\n', size - start);
-                    m.lineEnd = next ? static_cast<const char*>(next) - b : size;
-                    m.bytes = bytes;
-                    m.bytesAt = 0;
+                    m.lineEnd = at.file + (next ? static_cast<const char*>(next) - b : size);
+                    m.bytes = at.bytes;
+                    m.bytesAt = at.bytesAt;
                 }
                 if (needs_.recordTexts) {
                     m.before = ContextBefore(bytes, start);
@@ -334,17 +373,159 @@ private:
         return out;
     }
 
-    // Reads file into file_, timing it (readNs_). Sets *passedOver, with file_ left
-    // empty, for a large file without any of the required texts.
-    int ReadFile(const FileName& file, bool* passedOver) {
-        const auto started = std::chrono::steady_clock::now();
-        const int err = required_.empty() ? ReadWholeFile(file, file_, kMaxSearchText)
-                                          : ReadWholeFileIfWanted(file, file_, kMaxSearchText, kPartSize,
-                                                                  requiredOverlap_, holdsRequired_, passedOver);
+    // A file held open while it is read or searched.
+    struct OpenedFile {
+        int fd = -1;
+        FileStamp stamp;
+        void close() {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+        ~OpenedFile() { close(); }
+    };
+
+    void AddReadTime(std::chrono::steady_clock::time_point started) {
         readNs_ += static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    }
+
+    // Reads the opened file into file_, timing it from started (readNs_). Sets
+    // *passedOver, with file_ left empty, for a large file without any of the required
+    // texts.
+    int ReadFile(const OpenedFile& file, bool* passedOver, std::chrono::steady_clock::time_point started) {
+        const int err = required_.empty()
+                            ? ReadOpenedFile(file.fd, file.stamp, file_, kMaxSearchText)
+                            : ReadOpenedFileIfWanted(file.fd, file.stamp, file_, kMaxSearchText, kPartSize,
+                                                     requiredOverlap_, holdsRequired_, passedOver);
+        AddReadTime(started);
         return err;
     }
+
+    // Searches a large file, open as fd, in parts that end after a line break (never
+    // between a CR and its LF; a line longer than a part lengthens its part), each part
+    // as a whole file is searched and its matches told at their places in the file, so
+    // that what is told is what searching the file whole would tell. Memory stays near
+    // a part's size whatever the file's. The text ends at the first NUL, as a whole
+    // file's does; the lines the consumer wants around a match (EventNeeds::linesAround)
+    // are kept from the part before and read ahead from the next. Only for a run that
+    // needs no record texts, replaces nothing and whose expression is blind to line
+    // breaks, so that no match spans two parts. Returns 0, or the errno of a failed read.
+    template <class OnMatch>
+    int SearchInParts(const std::string& path, int fd, OnMatch& onMatch) {
+        if (o_.skipBinary) {
+            // Passed over whole, as when read whole, however far on the test fails.
+            bool binary = false;
+            if (int err = BinaryTest(fd, &binary)) return err;
+            if (binary || lseek(fd, 0, SEEK_SET) != 0) return binary ? 0 : errno;
+        }
+        const size_t part = PartBytes();
+        const int around = needs_.lines ? std::max(needs_.linesAround, 0) : 0;
+        FileBuffer& buf = parts_;
+        buf.setSize(0);
+        size_t filled = 0, start = 0, target = part;
+        uint64_t bufAt = 0;
+        PartAt at;
+        at.whole = false;
+        bool end = false;
+        for (;;) {
+            while (!end && filled < target) {
+                char* const p = buf.reserve(target);
+                const auto started = std::chrono::steady_clock::now();
+                const ssize_t n = read(fd, p + filled, target - filled);
+                AddReadTime(started);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    parts_ = FileBuffer();
+                    return errno;
+                }
+                if (n == 0) {
+                    end = true;
+                } else if (const void* nul = std::memchr(p + filled, 0, static_cast<size_t>(n))) {
+                    filled = static_cast<size_t>(static_cast<const char*>(nul) - p);
+                    end = true;
+                } else {
+                    filled += static_cast<size_t>(n);
+                }
+                buf.setSize(filled);
+            }
+            const std::string_view kept = buf.view();
+            size_t stop = filled;
+            if (!end) {
+                // After the last line break read whole (a CR at the end may be the first
+                // half of a CR LF), less the lines after it that the consumer wants.
+                const size_t lastBreak = BreakEndBefore(kept, start, filled - (kept[filled - 1] == '\r' ? 1 : 0));
+                stop = lastBreak > start ? LinesBack(kept, lastBreak, around) : start;
+                if (stop <= start) {
+                    // A line longer than a part, or lines wanted after it not read yet.
+                    target = filled + part;
+                    continue;
+                }
+            }
+            const std::string_view bytes = kept.substr(start, stop - start);
+            if (!bytes.empty()) {
+                at.bytes = kept;
+                at.bytesAt = bufAt;
+                if (int err = SearchPart(path, bytes, onMatch, at)) return err;
+                const LineCount lines = CountLines(bytes);
+                at.file += bytes.size();
+                at.line += lines.breaks;
+                at.text += lines.textSize;
+            }
+            if (end) break;
+            // Kept for the next part: the lines before it that the consumer wants.
+            const size_t keep = LinesBack(kept, stop, around);
+            char* const p = buf.reserve(0);
+            std::memmove(p, p + keep, filled - keep);
+            filled -= keep;
+            buf.setSize(filled);
+            bufAt += keep;
+            start = stop - keep;
+            target = start + part;
+        }
+        parts_ = FileBuffer();
+        return 0;
+    }
+
+    // One part of a large file (no NUL, ending after a line break or at the text's end),
+    // searched as a whole file without a NUL is.
+    template <class OnMatch>
+    int SearchPart(const std::string& path, std::string_view bytes, OnMatch& onMatch, const PartAt& at) {
+        if (!required_.empty() && !required_.HoldsAny(bytes)) return 0;
+        if (!std::memchr(bytes.data(), '\r', bytes.size())) return SearchBytes(bytes, onMatch, at);
+        return SearchText(path, bytes, onMatch, at, false);
+    }
+
+    // The end of the last line break in bytes [from, to): the byte after its LF, or after
+    // a lone CR; from when there is none.
+    static size_t BreakEndBefore(std::string_view bytes, size_t from, size_t to) {
+        const char* const b = bytes.data();
+        const void* lf = to > from ? memrchr(b + from, '\n', to - from) : nullptr;
+        const void* cr = to > from ? memrchr(b + from, '\r', to - from) : nullptr;
+        const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+        return last ? static_cast<size_t>(last - b) + 1 : from;
+    }
+
+    // Reads the open file to its end, testing it as IsBinaryContent tests a file read whole.
+    int BinaryTest(int fd, bool* binary) {
+        *binary = false;
+        char* const p = parts_.reserve(kPartSize);
+        for (;;) {
+            const auto started = std::chrono::steady_clock::now();
+            const ssize_t n = read(fd, p, kPartSize);
+            AddReadTime(started);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return 0;
+            if (IsBinaryContent(std::string_view(p, static_cast<size_t>(n)))) {
+                *binary = true;
+                return 0;
+            }
+        }
+    }
+
+    // The bytes of a part: small enough to stay in the processor's caches between the
+    // reading and the searching, never more than the size from which a file is large.
+    size_t PartBytes() const { return std::max<size_t>(std::min(o_.largeFilePart, kLargePart), 1); }
 
     const RunOptions& o_;
     const EventNeeds needs_;
@@ -359,12 +540,16 @@ private:
     // Files larger than a part are read in parts first; parts overlap so that a required
     // text across the border of two parts is seen whole in the second.
     static constexpr size_t kPartSize = 256 * 1024;
+    // Parts of a file searched in parts (SearchInParts).
+    static constexpr size_t kLargePart = 1024 * 1024;
     // Buffers of this size and more are given back after each file.
     static constexpr size_t kKeptBufferSize = 1 * 1024 * 1024;
     const size_t requiredOverlap_ = std::max<size_t>(required_.longest(), 1) - 1;
     const FilePartTest holdsRequired_ = [this](std::string_view part) { return required_.HoldsAny(part); };
     const bool lineBreakBlind_ = expr_.lineBreakBlind();
-    FileBuffer file_;
+    // Large files are searched in parts (SearchInParts).
+    const bool inParts_ = !needs_.recordTexts && !o_.replace && lineBreakBlind_;
+    FileBuffer file_, parts_;
     FileStamp stamp_;
     FoundMatch match_;
     std::string reason_;

@@ -79,6 +79,25 @@ size_t SearchTextSize(std::string_view bytes) {
     return size;
 }
 
+LineCount CountLines(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const uint64_t lf = CountByte(bytes, '\n');
+    uint64_t crlf = 0, loneCr = 0;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))) {
+        if (cr + 1 < end && cr[1] == '\n')
+            ++crlf;
+        else
+            ++loneCr;
+        p = cr + 1;
+    }
+    const char last = bytes.back();
+    // Every break becomes CR LF, and a last line without one gets one.
+    const uint64_t breaks = lf + loneCr;
+    return {breaks, bytes.size() + lf - crlf + loneCr + (last != '\r' && last != '\n' ? 2 : 0)};
+}
+
 std::string_view LineBreakStyle(std::string_view bytes) {
     const char* begin = bytes.data();
     const char* cr = static_cast<const char*>(std::memchr(begin, '\r', bytes.size()));

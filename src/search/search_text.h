@@ -20,6 +20,13 @@ void BuildSearchText(std::string_view bytes, std::string& out);
 // The size BuildSearchText gives for bytes, counted without building it.
 size_t SearchTextSize(std::string_view bytes);
 
+// The line breaks of bytes that hold no NUL (CR LF, lone CR and lone LF each one), and the
+// size BuildSearchText gives for them, counted in one pass.
+struct LineCount {
+    uint64_t breaks = 0, textSize = 0;
+};
+LineCount CountLines(std::string_view bytes);
+
 // The line break of bytes: that of its first line ("\r\n", "\r" or "\n"); "\n" when it
 // has none.
 std::string_view LineBreakStyle(std::string_view bytes);
