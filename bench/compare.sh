@@ -14,13 +14,15 @@
 #   - the no-match search from a cold cache, when the page cache may be dropped (root);
 #   - a replacing run against rg -l -0 | xargs -0 sed -i -E on copies of the kernel tree,
 #     which must come out the same;
+#   - a 3 GiB generated log searched for a rare word against rg (bench/large_log.sh);
 #   - the kernel tree as a git project with build output, searched with its ignore files
 #     against rg's defaults (bench/ignore_files.sh; IGNORE_RUNS=0 skips it).
 # Usage: bench/compare.sh PATH/TO/kwerda-cli [CORPUS_DIR]
 # Env: RUNS (default 3, after one warm-up run; the tools take turns, run by run), COLD_RUNS (default 3, 0 skips them),
 #      READ_LIMIT (path to the read_limit program; default beside kwerda-cli),
 #      REPLACE_RUNS (default 1, 0 skips the replacing run), REPLACE_FROM, REPLACE_TO,
-#      SEARCHES (the table of searches; default bench/searches.tsv).
+#      SEARCHES (the table of searches; default bench/searches.tsv),
+#      LARGE_LOG, LARGE_LOG_GIB (bench/large_log.sh; LARGE_LOG_GIB=0 skips it).
 # A corpus folder without the kernel tree is built first by bench/corpus.sh.
 set -euo pipefail
 KWERDA=$(readlink -f "$1")
@@ -225,6 +227,12 @@ if [ "${REPLACE_RUNS:-1}" -gt 0 ]; then
     printf "replacing %s by %s (%d files, median of %d): kwerda-cli %.2f s (with its undo journal), rg -l -0 | xargs -0 sed -i -E %.2f s, kwerda/pipeline %.2f, trees %s\n",
       from, to, f, n, k, s, (s > 0 ? k/s : 0), v }'
   rm -rf "$WORK/kwerda-tree" "$WORK/sed-tree" "$WORK/data"
+fi
+
+# A log too large for a result record's positions, searched for a rare word.
+if [ "${LARGE_LOG_GIB:-3}" -gt 0 ]; then
+  echo
+  RUNS=$RUNS bash "$HERE/large_log.sh" "$KWERDA" || status=1
 fi
 
 # A real project searched with its ignore files honoured, against rg's defaults.

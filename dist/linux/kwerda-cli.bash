@@ -66,7 +66,7 @@ _kwerda_cli() {
                 --dry-run --no-undo --undo-limit --encoding --save-results
                 --format --column --after-context --before-context --context --heading
                 --no-heading --color --vimgrep --files-with-matches --count --count-matches
-                --json --context-chars --out --separator --open --close --quiet --threads
+                --json --stats --context-chars --out --separator --open --close --quiet --threads
                 --settings --save-settings --config --language --home' -- "$cur"))
             ;;
         export)

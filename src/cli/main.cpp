@@ -100,6 +100,8 @@ const char* kUsage =
     "                          number: 20)\n"
     "      --out FILE          write the output there instead of standard output\n"
     "      --separator S  --open S  --close S    export strings (defaults \", \", \"[\", \"]\")\n"
+    "      --stats             the summary (matches, files, time) on standard error; the export\n"
+    "                          formats always print it, the grep forms only when asked\n"
     "  -q, --quiet             nothing on standard output\n"
     "kwerda-cli undo [RUN] [--home DIR]\n"
     "                          undo the last replacing run (or run RUN): every file that still holds\n"
@@ -113,6 +115,10 @@ const char* kUsage =
     "\n"
     "On a terminal, standard error shows how far a run longer than half a second is, on one line\n"
     "cleared at the end.\n"
+    "Large files: the grep forms search a file of any size, a large one in parts in bounded memory,\n"
+    "unless the expression can match a line break or the run replaces; then, and always in the\n"
+    "export formats and results files (positions there are 32-bit), a file over 2 GiB is named as\n"
+    "too large and left out.\n"
     "Exit status: 0 something was found, 1 nothing was found, 2 an error (also when the run went\n"
     "on past a file or folder it could not search whole: unreadable, gone, too large, or one the\n"
     "expression gave up on; each is named on standard error).\n"
@@ -165,7 +171,7 @@ const OptionSpec kSearchOptions[] = {
     {"context", 'C', true},     {"heading", 0, false},     {"no-heading", 0, false},
     {"color", 0, true},         {"colour", 0, true},       {"vimgrep", 0, false},
     {"files-with-matches", 'l', false}, {"count", 'c', false}, {"count-matches", 0, false},
-    {"json", 0, false},
+    {"json", 0, false},         {"stats", 0, false},
 };
 
 const OptionSpec kUndoOptions[] = {
@@ -693,9 +699,12 @@ int Search(int argc, char** argv, Console& console) {
     // "*.txt;*.c" is one pattern, matched by names holding ';' only.
     if (o.mask.find(';') != std::string::npos && r.summary.files == 0)
         console.error("the mask \"" + o.mask + "\" is one pattern: \";\" does not separate masks");
-    console.say(FormatMessage(eo.messages.JStanZnalezionoWPlikach,
-                              {std::to_string(r.summary.matches), std::to_string(r.summary.files),
-                               r.summary.secondsText()}));
+    // Grep's forms leave standard error to errors, as grep and ripgrep do: a script that
+    // reads it, or a terminal under the lines, gets no line of counts it did not ask for.
+    if (choice.exported || Flag(a, "stats"))
+        console.say(FormatMessage(eo.messages.JStanZnalezionoWPlikach,
+                                  {std::to_string(r.summary.matches), std::to_string(r.summary.files),
+                                   r.summary.secondsText()}));
     if (messages.leftOut > 0)
         console.error("files and folders left out: " + std::to_string(messages.leftOut) + " (named above)");
     // A file left unwritten is a failed write, and a file or folder not searched whole a

@@ -435,8 +435,9 @@ private:
                 AddReadTime(started);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) {
+                    const int err = errno;
                     parts_ = FileBuffer();
-                    return errno;
+                    return err;
                 }
                 if (n == 0) {
                     end = true;
@@ -498,11 +499,13 @@ private:
     // The end of the last line break in bytes [from, to): the byte after its LF, or after
     // a lone CR; from when there is none.
     static size_t BreakEndBefore(std::string_view bytes, size_t from, size_t to) {
+        if (to <= from) return from;
         const char* const b = bytes.data();
-        const void* lf = to > from ? memrchr(b + from, '\n', to - from) : nullptr;
-        const void* cr = to > from ? memrchr(b + from, '\r', to - from) : nullptr;
-        const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
-        return last ? static_cast<size_t>(last - b) + 1 : from;
+        const void* lf = memrchr(b + from, '\n', to - from);
+        const void* cr = memrchr(b + from, '\r', to - from);
+        const size_t afterLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) + 1 : from;
+        const size_t afterCr = cr ? static_cast<size_t>(static_cast<const char*>(cr) - b) + 1 : from;
+        return std::max(afterLf, afterCr);
     }
 
     // Reads the open file to its end, testing it as IsBinaryContent tests a file read whole.

@@ -138,7 +138,8 @@ TEST(CliExclusions, AnUnreadableIgnoreFileIsNamedOnceAndTheRunGoesOn) {
         // Hidden names skipped, the ignore file is not searched itself (which would name it
         // again as a file that cannot be read).
         const Result r =
-            Cli({"search", "-d", t / "p", "--ignore-files", "--skip-hidden", "-e", "kot", "-q", "-j", "3"}, t);
+            Cli({"search", "-d", t / "p", "--ignore-files", "--skip-hidden", "-e", "kot", "-q", "-j", "3", "--stats"},
+                t);
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string named = "kwerda-cli: cannot read " + t / "p/.gitignore" + ": Permission denied\n";
         EXPECT_EQ(r.err.find(named), 0u) << r.err;

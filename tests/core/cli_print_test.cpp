@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <regex>
@@ -56,6 +64,7 @@ TEST_P(CliPrints, ExactBytes) {
     EXPECT_EQ(r.out, GetParam().out) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("\x1b["), std::string::npos) << "no progress line when standard error is no terminal";
+    EXPECT_EQ(r.err, "") << "no summary unless --stats asks for it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,6 +401,46 @@ TEST(CliPrint, ExitStatusesStay) {
     EXPECT_EQ(r.out, "");
 }
 
+// Standard error holds errors only, as grep's and ripgrep's does, unless --stats asks for
+// the summary; the export formats end with it as they always did.
+TEST(CliPrint, SummaryOnlyWhereAskedFor) {
+    TempDir t;
+    t.write("e/a.txt", "foo\n");
+    const std::string summary = "Znaleziono 1 pasujących ciągów znaków w 1 plikach w czasie < 1 sekund\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{{{}, ""},
+                                           {{"--vimgrep"}, ""},
+                                           {{"--json"}, ""},
+                                           {{"-l"}, ""},
+                                           {{"-c"}, ""},
+                                           {{"--count-matches"}, ""},
+                                           {{"-q"}, ""},
+                                           {{"--stats"}, summary},
+                                           {{"--json", "--stats"}, summary},
+                                           {{"-f", "csv"}, summary},
+                                           {{"-f", "list", "-q"}, summary},
+                                           {{"-f", "table", "--stats"}, summary}}) {
+        std::vector<std::string> args{"search", "-d", "e", "-e", "foo"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = Cli(args, t);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err) << (c.options.empty() ? "grep" : c.options[0]);
+    }
+    // Errors and the files left out are still named.
+    t.write("e/b.txt", "foo\n");
+    chmod((t / "e/b.txt").c_str(), 0);
+    if (access((t / "e/b.txt").c_str(), R_OK) != 0) {
+        Result r = Cli({"search", "-d", "e", "-e", "foo"}, t);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot read e/b.txt"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("files and folders left out: 1 (named above)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Znaleziono"), std::string::npos) << r.err;
+    }
+}
+
 TEST(CliPrint, OptionsThatDoNotGoTogetherAreRefused) {
     TempDir t;
     WriteFiles(t);
@@ -434,7 +483,8 @@ TEST(CliPrint, TerminalGetsHeadingColourAndProgress) {
     TempDir t;
     t.write("e/5-edges.txt", "foo\nmid foo foo\nend foo");
     t.write("e/sub/9.txt", "foo\n");
-    const std::string cli = "KWERDA_PROGRESS_DELAY_MS=0 LC_ALL=C.UTF-8 " + Quote(KWERDA_CLI_PATH) + " search -d e -e foo";
+    const std::string cli =
+        "KWERDA_PROGRESS_DELAY_MS=0 LC_ALL=C.UTF-8 " + Quote(KWERDA_CLI_PATH) + " search -d e -e foo --stats";
     Result r = RunShell("cd " + Quote(t.path()) + " && env -u NO_COLOR script -qec " + Quote(cli) + " /dev/null", t);
     // script writes what the terminal got, each line break as CR LF. Without the
     // progress line's drawings and clearings, it is the heading form in colour.
@@ -466,6 +516,109 @@ TEST(CliPrint, TerminalGetsHeadingColourAndProgress) {
     r = RunShell("cd " + Quote(t.path()) + " && NO_COLOR=1 script -qec " + Quote(cli) + " /dev/null", t);
     EXPECT_EQ(r.out.find("\x1b[35m"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("e/5-edges.txt\r\n1:foo\r\n"), std::string::npos) << r.out;
+}
+
+// Files that show where a search in parts could go wrong: a CR LF at a part's border
+// (every border is met by one of the part sizes below), lone CRs, a NUL after some lines,
+// no final line break, a line longer than a part, matches at the first and last byte,
+// windows-1250 text.
+void WriteBorderFiles(const TempDir& t) {
+    t.write("d/1-crlf.txt", "foo a\r\nb\r\nx foo\r\n\r\nfoo\r\nc\r\nd foo\r\ne\r\n");
+    t.write("d/2-cr.txt", "a\rx foo\rb\r\rfoo c\rd\re\rfoo\r");
+    t.write("d/3-nul.bin", std::string("a foo\nb\nc foo\nd\0 foo\nfoo\n", 25));
+    t.write("d/4-nofinal.txt", "x\nfoo y\nz\nlast foo");
+    t.write("d/5-long.txt", "a\n" + std::string(60, 'q') + " foo " + std::string(50, 'r') + "\nb foo\n" +
+                                std::string(70, 's') + "\nfoo\n");
+    t.write("d/6-mixed.txt", "foo\r\n1\n2\r3\r\n4 foo\n\n5\r\n6\r7\n8 foo\r\n9\rfoo");
+    t.write("d/7-pl.txt", "\xa3\xf3\x64\x9f foo\r\nza\xbf\xf3\xb3\xe6\r\n\xb3\xf3\x64\x9f\r\n");
+    t.write("d/8-none.txt", std::string(90, 'n') + "\n");
+}
+
+// A search that reads large files in parts prints exactly what searching them whole
+// prints, in every grep form, wherever the parts' borders fall. KWERDA_LARGE_FILE_PART
+// makes every file here large, with parts of that many bytes.
+class CliPrintsInParts : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(CliPrintsInParts, AsWhole) {
+    TempDir t;
+    WriteBorderFiles(t);
+    auto run = [&](const std::vector<std::string>& search, const std::string& part, const char* threads) {
+        std::string cmd = "cd " + Quote(t.path()) + " && LC_ALL=C.UTF-8 " +
+                          (part.empty() ? std::string() : "KWERDA_LARGE_FILE_PART=" + part + " ") +
+                          Quote(KWERDA_CLI_PATH) + " search -d d --encoding windows-1250 -j " + threads;
+        for (const auto& a : search) cmd += " " + Quote(a);
+        for (const auto& a : GetParam().options) cmd += " " + Quote(a);
+        Result r = RunShell(cmd, t);
+        EXPECT_EQ(r.status, 0) << cmd << "\n" << r.err;
+        // The run's time differs from run to run.
+        return std::regex_replace(r.out, std::regex("\"elapsed[a-z_]*\":\\{[^}]*\\},?"), "");
+    };
+    for (const std::vector<std::string>& search : std::vector<std::vector<std::string>>{
+             {"-e", "foo"}, {"-i", "-e", "ŁÓDŹ|^fo+|o$|\\bx"}, {"-e", "[a-z]o{2}"}}) {
+        const std::string whole = run(search, "", "1");
+        EXPECT_NE(whole.find("6-mixed.txt"), std::string::npos) << whole;
+        EXPECT_EQ(whole.find("8-none.txt"), std::string::npos) << whole;
+        for (int part : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 29, 64})
+            EXPECT_EQ(run(search, std::to_string(part), part % 2 ? "1" : "3"), whole)
+                << search.back() << ", parts of " << part << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CliPrintsInParts,
+                         ::testing::Values(FormatCase{"grep", {}, {}}, FormatCase{"column", {"--column"}, {}},
+                                           FormatCase{"after", {"-A", "1"}, {}},
+                                           FormatCase{"before", {"-B", "2"}, {}},
+                                           FormatCase{"context", {"-C", "3"}, {}},
+                                           FormatCase{"vimgrep", {"--vimgrep"}, {}},
+                                           FormatCase{"json", {"--json", "-C", "1"}, {}},
+                                           FormatCase{"count", {"-c"}, {}},
+                                           FormatCase{"count_matches", {"--count-matches"}, {}},
+                                           FormatCase{"files", {"-l"}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file over 2 GiB is searched in parts in the grep forms: its matches print with their
+// 64-bit offsets. The file's text ends at its first NUL, so its bytes before the match
+// are real lines (a hole would read as NULs): 2 GiB of disk for the moment the test
+// runs, skipped where the file system has no room for them.
+TEST(CliPrint, AFileOver2GiBPrintsItsMatchesWith64BitOffsets) {
+    TempDir t;
+    t.mkdir("d");
+    const std::string path = t / "d/big.log";
+    constexpr off_t kBlock = off_t(1) << 20, kBlocks = 2049; // just over 2 GiB
+    struct statvfs fs{};
+    if (statvfs(t.path().c_str(), &fs) != 0 || uint64_t(fs.f_bavail) * fs.f_frsize < (uint64_t(kBlocks) + 512) * kBlock)
+        GTEST_SKIP() << "no room for a file over 2 GiB";
+    std::string block;
+    while (block.size() < size_t(kBlock)) block += "2026-12-13 20:16:10 INFO worker started, queue 17 of 64\n";
+    block.resize(size_t(kBlock) - 1);
+    block += '\n';
+    const std::string tail = "2026-12-13 20:16:11 ERROR needle in the log\nlast line\n";
+    {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        for (off_t i = 0; i < kBlocks; ++i) {
+            if (pwrite(fd, block.data(), block.size(), i * kBlock) != ssize_t(block.size())) {
+                close(fd);
+                GTEST_SKIP() << "the file system refused 2 GiB: " << std::strerror(errno);
+            }
+        }
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), kBlocks * kBlock), ssize_t(tail.size()));
+        close(fd);
+    }
+    const uint64_t offset = uint64_t(kBlocks) * kBlock;
+    const uint64_t line = uint64_t(kBlocks) * uint64_t(std::count(block.begin(), block.end(), '\n')) + 1;
+    Result r = RunShell("cd " + Quote(t.path()) + " && LC_ALL=C.UTF-8 " + Quote(KWERDA_CLI_PATH) +
+                            " search -d d -e needle --json",
+                        t);
+    std::remove(path.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("too large"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("{\"type\":\"match\",\"data\":{\"path\":{\"text\":\"d/big.log\"},\"lines\":{\"text\":"
+                         "\"2026-12-13 20:16:11 ERROR needle in the log\\n\"},\"line_number\":" +
+                         std::to_string(line) + ",\"absolute_offset\":" + std::to_string(offset) +
+                         ",\"submatches\":[{\"match\":{\"text\":\"needle\"},\"start\":26,\"end\":32}]}}\n"),
+              std::string::npos)
+        << r.out;
 }
 
 } // namespace

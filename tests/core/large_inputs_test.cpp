@@ -78,20 +78,31 @@ TEST(LargeInputs, AFileOver2GiBIsNamedTooLargeAndNotRead) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"skipped " + big + " " + std::strerror(EFBIG), small + " 0 1 1"}));
 }
 
-TEST(LargeInputs, KwerdaCliSaysAFileIsTooLarge) {
+// The export formats and results files hold 32-bit positions: there kwerda-cli names a
+// file over 2 GiB as too large. Its grep lines have none, and search it (a hole, whose
+// text ends at its first byte, a NUL).
+TEST(LargeInputs, KwerdaCliSaysAFileIsTooLargeForTheRecords) {
     TempDir t;
     // The messages go to a file beside the searched folder, never into it: the run
     // would search them.
     t.mkdir("d");
     const std::string big = Sparse(t, "d/big", (off_t(1) << 31) + 10);
-    const std::string cmd = "LC_ALL=C.UTF-8 '" + std::string(KWERDA_CLI_PATH) + "' search -q -d '" + t / "d" +
-                            "' -e x 2>'" + t / "err'";
-    // Named, and the run ends as one that could not search every file.
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2);
-    EXPECT_NE(TempDir::read(t / "err").find("not searched, too large: " + big +
-                                            " (positions beyond 2 GiB do not fit a result record)"),
-              std::string::npos)
-        << TempDir::read(t / "err");
+    for (const std::string options : {"-f list --out '" + t / "out'", "-o '" + t / "r.kws'", std::string()}) {
+        const std::string cmd = "LC_ALL=C.UTF-8 '" + std::string(KWERDA_CLI_PATH) + "' search -d '" + t / "d" +
+                                "' -e x " + options + " >/dev/null 2>'" + t / "err'";
+        const int status = WEXITSTATUS(std::system(cmd.c_str()));
+        const std::string err = TempDir::read(t / "err");
+        const size_t named =
+            err.find("not searched, too large: " + big + " (positions beyond 2 GiB do not fit a result record)");
+        if (options.empty()) {
+            EXPECT_EQ(status, 1) << err;
+            EXPECT_EQ(named, std::string::npos) << err;
+        } else {
+            // Named, and the run ends as one that could not search every file.
+            EXPECT_EQ(status, 2) << options;
+            EXPECT_NE(named, std::string::npos) << options << ": " << err;
+        }
+    }
 }
 
 TEST(LargeInputs, ALineOf100MBIsSearchedAndReplacedWithTheRightPositions) {

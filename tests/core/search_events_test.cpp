@@ -186,7 +186,10 @@ TEST_P(FileFailureTest, IsNamedAndTheRunGoesOnAlikeAtEveryThreadCount) {
             if (GetParam() == Failure::Vanished) t.write("d/a.txt", "x");
             EventLog events(t.path(), EventNeeds{false, true, 0});
             if (GetParam() == Failure::Vanished) events.afterWalk = [&] { unlink(bad.c_str()); };
-            const RunResult r = RunSearch(Opts(t / "d", "(a+)+$|x", threads), events);
+            // A file over 2 GiB is too large for a search that reads it whole: that of an
+            // expression that can match a line break (one before "y", which no file here has).
+            const RunResult r = RunSearch(
+                Opts(t / "d", GetParam() == Failure::TooLarge ? "(a+)+$|x|\\ny" : "(a+)+$|x", threads), events);
             EXPECT_EQ(r.outcome, RunOutcome::Finished) << threads << " threads: " << r.error;
             EXPECT_EQ(r.summary.failed, 1u) << threads << " threads";
             EXPECT_EQ(events.log, expected) << threads << " threads";
