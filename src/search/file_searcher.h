@@ -423,6 +423,10 @@ private:
         FileBuffer& buf = parts_;
         buf.setSize(0);
         size_t filled = 0, start = 0, target = part;
+        // Of the part being gathered: its bytes before scanned are looked through for line
+        // breaks (and, in a line longer than a part, for a NUL), and its last break whole
+        // ends at lastBreak (start when it has none).
+        size_t scanned = 0, lastBreak = 0;
         uint64_t bufAt = 0;
         PartAt at;
         at.whole = false;
@@ -439,14 +443,10 @@ private:
                     parts_ = FileBuffer();
                     return err;
                 }
-                if (n == 0) {
+                if (n == 0)
                     end = true;
-                } else if (const void* nul = std::memchr(p + filled, 0, static_cast<size_t>(n))) {
-                    filled = static_cast<size_t>(static_cast<const char*>(nul) - p);
-                    end = true;
-                } else {
+                else
                     filled += static_cast<size_t>(n);
-                }
                 buf.setSize(filled);
             }
             const std::string_view kept = buf.view();
@@ -454,20 +454,42 @@ private:
             if (!end) {
                 // After the last line break read whole (a CR at the end may be the first
                 // half of a CR LF), less the lines after it that the consumer wants.
-                const size_t lastBreak = BreakEndBefore(kept, start, filled - (kept[filled - 1] == '\r' ? 1 : 0));
+                const size_t to = filled - (kept[filled - 1] == '\r' ? 1 : 0);
+                if (const size_t b = BreakEndBefore(kept, scanned, to); b > scanned) lastBreak = b;
                 stop = lastBreak > start ? LinesBack(kept, lastBreak, around) : start;
                 if (stop <= start) {
-                    // A line longer than a part, or lines wanted after it not read yet.
+                    // A line longer than a part, or lines wanted after it not read yet: the
+                    // part goes on, unless the text ends at a NUL in what was read.
+                    if (const void* z = std::memchr(kept.data() + scanned, 0, to - scanned)) {
+                        filled = static_cast<size_t>(static_cast<const char*>(z) - kept.data());
+                        buf.setSize(filled);
+                        end = true;
+                    }
+                    scanned = to;
                     target = filled + part;
                     continue;
                 }
             }
-            const std::string_view bytes = kept.substr(start, stop - start);
+            // The text ends at the first NUL: the part's lines are counted in the same
+            // look for one, and the lines read after it are looked through for one too.
+            std::string_view bytes = kept.substr(start, stop - start);
+            size_t nul = std::string_view::npos;
+            const LineCount lines = CountLines(bytes, &nul);
+            if (nul == std::string_view::npos && !end) {
+                if (const void* z = std::memchr(kept.data() + stop, 0, filled - stop))
+                    nul = static_cast<size_t>(static_cast<const char*>(z) - (kept.data() + start));
+            }
+            if (nul != std::string_view::npos) {
+                filled = start + nul;
+                buf.setSize(filled);
+                end = true;
+                if (filled > stop) continue; // the rest, up to the NUL, is the last part
+                bytes = bytes.substr(0, nul);
+            }
             if (!bytes.empty()) {
-                at.bytes = kept;
+                at.bytes = buf.view();
                 at.bytesAt = bufAt;
                 if (int err = SearchPart(path, bytes, onMatch, at)) return err;
-                const LineCount lines = CountLines(bytes);
                 at.file += bytes.size();
                 at.line += lines.breaks;
                 at.text += lines.textSize;
@@ -480,7 +502,7 @@ private:
             filled -= keep;
             buf.setSize(filled);
             bufAt += keep;
-            start = stop - keep;
+            start = scanned = lastBreak = stop - keep;
             target = start + part;
         }
         parts_ = FileBuffer();
@@ -497,15 +519,15 @@ private:
     }
 
     // The end of the last line break in bytes [from, to): the byte after its LF, or after
-    // a lone CR; from when there is none.
+    // a lone CR; from when there is none (a break at from ends after it).
     static size_t BreakEndBefore(std::string_view bytes, size_t from, size_t to) {
         if (to <= from) return from;
         const char* const b = bytes.data();
         const void* lf = memrchr(b + from, '\n', to - from);
-        const void* cr = memrchr(b + from, '\r', to - from);
         const size_t afterLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) + 1 : from;
-        const size_t afterCr = cr ? static_cast<size_t>(static_cast<const char*>(cr) - b) + 1 : from;
-        return std::max(afterLf, afterCr);
+        // Only a lone CR after the last LF can end a later line.
+        const void* cr = memrchr(b + afterLf, '\r', to - afterLf);
+        return cr ? static_cast<size_t>(static_cast<const char*>(cr) - b) + 1 : afterLf;
     }
 
     // Reads the open file to its end, testing it as IsBinaryContent tests a file read whole.

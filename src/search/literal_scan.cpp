@@ -579,35 +579,58 @@ namespace {
 #if KWERDA_SCAN_SIMD
 // Sixteen (or thirty-two) one-byte counters, each gaining one for each c in its column,
 // summed into the total before any of them can pass 255.
-size_t Sse2Count(const unsigned char* p, const unsigned char* end, unsigned char c) {
+// With withOther, also whether any byte is other or another, noted in *seen.
+template <bool withOther>
+size_t Sse2Count(const unsigned char* p, const unsigned char* end, unsigned char c, unsigned char other,
+                 unsigned char another, bool* seen) {
     const __m128i want = _mm_set1_epi8(static_cast<char>(c));
+    const __m128i also = _mm_set1_epi8(static_cast<char>(other));
+    const __m128i also2 = _mm_set1_epi8(static_cast<char>(another));
+    __m128i found = _mm_setzero_si128();
     size_t total = 0;
     while (end - p >= 16) {
         const size_t blocks = std::min<size_t>(size_t(end - p) / 16, 255);
         __m128i counts = _mm_setzero_si128();
-        for (size_t i = 0; i < blocks; ++i, p += 16)
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want));
+        for (size_t i = 0; i < blocks; ++i, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, want));
+            if constexpr (withOther)
+                found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(v, also), _mm_cmpeq_epi8(v, also2)));
+        }
         const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
         total += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
-    for (; p != end; ++p) total += *p == c;
+    for (; p != end; ++p) {
+        total += *p == c;
+        if constexpr (withOther) *seen |= *p == other || *p == another;
+    }
+    if constexpr (withOther) *seen |= _mm_movemask_epi8(found) != 0;
     return total;
 }
 
-__attribute__((target("avx2"))) size_t Avx2Count(const unsigned char* p, const unsigned char* end, unsigned char c) {
+template <bool withOther>
+__attribute__((target("avx2"))) size_t Avx2Count(const unsigned char* p, const unsigned char* end, unsigned char c,
+                                                  unsigned char other, unsigned char another, bool* seen) {
     const __m256i want = _mm256_set1_epi8(static_cast<char>(c));
+    const __m256i also = _mm256_set1_epi8(static_cast<char>(other));
+    const __m256i also2 = _mm256_set1_epi8(static_cast<char>(another));
+    __m256i found = _mm256_setzero_si256();
     size_t total = 0;
     while (end - p >= 32) {
         const size_t blocks = std::min<size_t>(size_t(end - p) / 32, 255);
         __m256i counts = _mm256_setzero_si256();
-        for (size_t i = 0; i < blocks; ++i, p += 32)
-            counts = _mm256_sub_epi8(counts,
-                                     _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), want));
+        for (size_t i = 0; i < blocks; ++i, p += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(v, want));
+            if constexpr (withOther)
+                found = _mm256_or_si256(found, _mm256_or_si256(_mm256_cmpeq_epi8(v, also), _mm256_cmpeq_epi8(v, also2)));
+        }
         const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
         total += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
                  size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
     }
-    return total + Sse2Count(p, end, c);
+    if constexpr (withOther) *seen |= _mm256_movemask_epi8(found) != 0;
+    return total + Sse2Count<withOther>(p, end, c, other, another, seen);
 }
 #endif
 
@@ -618,8 +641,8 @@ size_t CountByte(std::string_view bytes, char c, LiteralScan::Way way) {
     const auto* const end = p + bytes.size();
     const auto want = static_cast<unsigned char>(c);
 #if KWERDA_SCAN_SIMD
-    if (way == LiteralScan::Way::Avx2 && LiteralScan::Available(way)) return Avx2Count(p, end, want);
-    if (way != LiteralScan::Way::Portable) return Sse2Count(p, end, want);
+    if (way == LiteralScan::Way::Avx2 && LiteralScan::Available(way)) return Avx2Count<false>(p, end, want, 0, 0, nullptr);
+    if (way != LiteralScan::Way::Portable) return Sse2Count<false>(p, end, want, 0, 0, nullptr);
 #endif
     (void)way;
     size_t total = 0;
@@ -628,5 +651,29 @@ size_t CountByte(std::string_view bytes, char c, LiteralScan::Way way) {
 }
 
 size_t CountByte(std::string_view bytes, char c) { return CountByte(bytes, c, WidestWay()); }
+
+size_t CountByte(std::string_view bytes, char c, char other, char another, bool* holdsOther, LiteralScan::Way way) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const auto want = static_cast<unsigned char>(c), also = static_cast<unsigned char>(other),
+               also2 = static_cast<unsigned char>(another);
+    *holdsOther = false;
+#if KWERDA_SCAN_SIMD
+    if (way == LiteralScan::Way::Avx2 && LiteralScan::Available(way))
+        return Avx2Count<true>(p, end, want, also, also2, holdsOther);
+    if (way != LiteralScan::Way::Portable) return Sse2Count<true>(p, end, want, also, also2, holdsOther);
+#endif
+    (void)way;
+    size_t total = 0;
+    for (; p != end; ++p) {
+        total += *p == want;
+        *holdsOther |= *p == also || *p == also2;
+    }
+    return total;
+}
+
+size_t CountByte(std::string_view bytes, char c, char other, char another, bool* holdsOther) {
+    return CountByte(bytes, c, other, another, holdsOther, WidestWay());
+}
 
 } // namespace kwerda

@@ -116,5 +116,10 @@ private:
 // or the way asked for (where the processor lacks it, a narrower one).
 size_t CountByte(std::string_view bytes, char c);
 size_t CountByte(std::string_view bytes, char c, LiteralScan::Way way);
+// The same, and in the same pass whether bytes hold the byte other or another
+// (*holdsOther).
+size_t CountByte(std::string_view bytes, char c, char other, char another, bool* holdsOther);
+size_t CountByte(std::string_view bytes, char c, char other, char another, bool* holdsOther,
+                 LiteralScan::Way way);
 
 } // namespace kwerda

@@ -79,13 +79,23 @@ size_t SearchTextSize(std::string_view bytes) {
     return size;
 }
 
-LineCount CountLines(std::string_view bytes) {
+LineCount CountLines(std::string_view bytes, size_t* nul) {
+    *nul = std::string_view::npos;
+    bool holdsCr = false;
+    uint64_t lf = CountByte(bytes, '\n', '\r', '\0', &holdsCr);
+    if (holdsCr) {
+        if (const void* at = std::memchr(bytes.data(), 0, bytes.size())) {
+            *nul = static_cast<size_t>(static_cast<const char*>(at) - bytes.data());
+            bytes = bytes.substr(0, *nul);
+            lf = CountByte(bytes, '\n');
+        }
+    }
     if (bytes.empty()) return {};
-    const uint64_t lf = CountByte(bytes, '\n');
     uint64_t crlf = 0, loneCr = 0;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    while (const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))) {
+    while (const char* cr = holdsCr ? static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))
+                                    : nullptr) {
         if (cr + 1 < end && cr[1] == '\n')
             ++crlf;
         else

@@ -20,12 +20,13 @@ void BuildSearchText(std::string_view bytes, std::string& out);
 // The size BuildSearchText gives for bytes, counted without building it.
 size_t SearchTextSize(std::string_view bytes);
 
-// The line breaks of bytes that hold no NUL (CR LF, lone CR and lone LF each one), and the
-// size BuildSearchText gives for them, counted in one pass.
+// The line breaks of bytes before their first NUL (CR LF, lone CR and lone LF each one),
+// and the size BuildSearchText gives for them, counted in one pass where the bytes hold
+// neither a CR nor a NUL. *nul is the place of the first NUL, npos without one.
 struct LineCount {
     uint64_t breaks = 0, textSize = 0;
 };
-LineCount CountLines(std::string_view bytes);
+LineCount CountLines(std::string_view bytes, size_t* nul);
 
 // The line break of bytes: that of its first line ("\r\n", "\r" or "\n"); "\n" when it
 // has none.

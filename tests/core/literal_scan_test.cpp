@@ -303,5 +303,19 @@ TEST(CountByte, EveryWayGivesThePlainCountAtEveryLengthAndAlignment) {
                     for (Way w : AvailableWays())
                         ASSERT_EQ(CountByte(bytes, c, w), plain) << Name(w) << " from " << from << " length " << len;
                     ASSERT_EQ(CountByte(bytes, c), plain);
+                    // Counted with a look for two other bytes in the same pass: 'b' where
+                    // the random bytes have it, 'x' only in the middle of the runs (seen in
+                    // a vector or in the tail), '\r' and '\0' nowhere.
+                    for (auto [other, another] : {std::pair{'b', '\r'}, std::pair{'\r', 'b'}, std::pair{'\0', 'x'},
+                                                  std::pair{'\r', '\0'}}) {
+                        const bool holds = bytes.find(other) != std::string_view::npos ||
+                                           bytes.find(another) != std::string_view::npos;
+                        for (Way w : AvailableWays()) {
+                            bool seen = !holds;
+                            ASSERT_EQ(CountByte(bytes, c, other, another, &seen, w), plain) << Name(w);
+                            ASSERT_EQ(seen, holds) << Name(w) << " " << int(other) << " " << int(another) << " from "
+                                                   << from << " length " << len;
+                        }
+                    }
                 }
 }
