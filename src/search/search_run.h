@@ -41,9 +41,10 @@ struct RunOptions {
     bool crlfBreaks = false;
     // Told of every rewrite of a replacing run, when given; not owned.
     RewriteObserver* rewrites = nullptr;
-    // A file larger than this is read and searched in parts of about this many bytes
-    // when the run's consumer needs no record texts, nothing is replaced and no match can
-    // span a line break: memory stays bounded, and no 32-bit position limits the file.
+    // A file larger than this is read and searched in parts (of a MiB, or of this many
+    // bytes when that is less) when the run's consumer needs no record texts, nothing is
+    // replaced and no match can span a line break: memory stays bounded, and no 32-bit
+    // position limits the file.
     size_t largeFilePart = size_t(64) << 20;
 };
 

@@ -117,13 +117,14 @@ complete_words() {
 [ "$(complete_words kwerda-cli search -f html-t)" = html-table ] || fail "completion of '-f html-t' is not html-table"
 [ "$(complete_words kwerda-cli undo --l)" = --list ] || fail "completion of 'undo --l' is not --list"
 
-# The installed kwerda-cli reads the shipped English.lng from the data folder: the
-# user's program folder ($XDG_CONFIG_HOME/kwerda) holds no language file, and nothing
-# is written beside the installed executables.
+# The installed kwerda-cli reads the shipped English.lng from the data folder (its summary,
+# asked for with --stats, is in English): the user's program folder
+# ($XDG_CONFIG_HOME/kwerda) holds no language file, and nothing is written beside the
+# installed executables.
 mkdir -p "$tmp/home" "$tmp/search"
 printf 'Ala ma kota\n' >"$tmp/search/a.txt"
 (cd "$tmp" && HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/share \
-   "$usr/bin/kwerda-cli" search --language English -d "$tmp/search" -e kota -q) >"$tmp/out" 2>&1 ||
+   "$usr/bin/kwerda-cli" search --language English -d "$tmp/search" -e kota -q --stats) >"$tmp/out" 2>&1 ||
   fail "the installed kwerda-cli failed with English: $(cat "$tmp/out")"
 grep -q '^Found 1 matching' "$tmp/out" || fail "the installed kwerda-cli did not speak English: $(cat "$tmp/out")"
 (cd "$tmp" && HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/share \
