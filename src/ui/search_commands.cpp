@@ -674,10 +674,11 @@ void SearchCommands::finishRun() {
         p.Postep->setPath(status);
         showLeftOut(list);
         // The keyboard goes to the rows (the first one current), ready for the arrows
-        // and Enter, unless the user is typing in a field of a different page; with no
-        // rows it goes back to the field it left when the run disabled it.
+        // and Enter; with no rows it goes back to the field it left when the run
+        // disabled it. A user typing on one of the other pages keeps it there.
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != &host_.window() || p.isAncestorOf(focus)) {
+        const bool typingOnOtherPage = focus && focus->window() == &host_.window() && !p.isAncestorOf(focus);
+        if (!typingOnOtherPage) {
             if (!wyniki_.empty()) {
                 if (!p.WynikiWyszukiwania->currentIndex().isValid())
                     p.WynikiWyszukiwania->setCurrentIndex(model_->index(0));

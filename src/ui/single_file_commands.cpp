@@ -52,6 +52,11 @@ namespace kwerda {
 
 namespace {
 
+// The error of a file that cannot be opened on the page, with the system's reason.
+std::runtime_error CannotOpen(const std::string& path, int err) {
+    return std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
+}
+
 std::string Bytes(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
@@ -375,7 +380,7 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
         // start of each line, the lines counted in the file's first megabyte.
         const uint64_t size = uint64_t(st.st_size);
         if (size > LargeTextView::kMaxText)
-            throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EFBIG));
+            throw CannotOpen(path, EFBIG);
         const uint64_t need = size + EstimatedLines(path, size) * 5;
         const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
         const std::string text = FormatMessage(host_.messages().JPlikDuzy, {path, mb(size), mb(need)});
@@ -407,7 +412,7 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
             [&] {
                 std::string bytes;
                 if (const int err = ReadWholeFile(path, bytes))
-                    throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
+                    throw CannotOpen(path, err);
                 permille = 50;
                 Loaded l;
                 l.path = path;
@@ -420,7 +425,7 @@ std::optional<SingleFileCommands::Loaded> SingleFileCommands::load(const std::st
                     BuildSearchText(bytes, search);
                     std::string().swap(bytes);
                     if (search.size() > LargeTextView::kMaxText)
-                        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EFBIG));
+                        throw CannotOpen(path, EFBIG);
                     permille = 100;
                     if (cancel)
                         throw LoadCancelled{};
